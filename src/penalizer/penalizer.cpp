@@ -1,0 +1,101 @@
+#include "penalizer/penalizer.hpp"
+
+#include "error.hpp"
+
+#include <utility>
+
+namespace ambling_heron {
+namespace {
+
+struct TourDistance {
+    std::uint64_t distance = 0;
+    bool overflow = false;
+};
+
+// Legs in route order, the return leg last, so the first failing lookup is the one reported.
+TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix) {
+    TourDistance tour;
+    const std::size_t n = route.size();
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        const std::uint64_t leg = matrix.distance(route[k], route[k + 1]);
+        if (__builtin_add_overflow(tour.distance, leg, &tour.distance)) {
+            tour.overflow = true;
+        }
+    }
+    // An empty route fails here, at index 0 of length 0.
+    const std::size_t first = at(route, 0);
+    const std::uint64_t back = matrix.distance(route[n - 1], first);
+    if (__builtin_add_overflow(tour.distance, back, &tour.distance)) {
+        tour.overflow = true;
+    }
+    if (tour.overflow) {
+        tour.distance = UINT64_MAX;
+    }
+    return tour;
+}
+
+}  // namespace
+
+Penalizer::Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler> time_scheduler)
+    : distance_matrix_(std::move(distance_matrix))
+    , time_scheduler_(std::move(time_scheduler)) {}
+
+TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events) {
+    const TimeWindows& first_windows = at(scheduler.time_windows, at(route, 0));
+    TimeReport report = TimeReport::starting_at(at(first_windows.windows, 0).start);
+    const std::size_t n = route.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t loc = route[k];
+        const Duration job = at(scheduler.job_durations, loc);
+        const TimeWindows& windows = at(scheduler.time_windows, loc);
+        report.extend(action_report(
+            job, &windows, scheduler.operation_times, report.end_time, false, loc, record_events));
+        const std::size_t next = k + 1 < n ? route[k + 1] : route[0];
+        report.extend(action_report(scheduler.travel_duration(loc, next),
+                                    nullptr,
+                                    scheduler.operation_times,
+                                    report.end_time,
+                                    true,
+                                    std::nullopt,
+                                    record_events));
+    }
+    return report;
+}
+
+Solution Penalizer::penalize(Route route, bool record_events) const {
+    const TourDistance tour = tour_distance(route, distance_matrix_);
+    Solution solution;
+    if (time_scheduler_) {
+        solution.time_report = simulate_route(route, *time_scheduler_, record_events);
+    }
+    solution.route = std::move(route);
+    solution.distance = tour.distance;
+    solution.distance_overflow = tour.overflow;
+    return solution;
+}
+
+bool Penalizer::is_better(const Solution& a, const Solution& b) const {
+    // Lateness decides first; distance only breaks ties left by every time figure.
+    if (time_scheduler_ && a.time_report && b.time_report) {
+        const TimeReport& x = *a.time_report;
+        const TimeReport& y = *b.time_report;
+        if (x.lateness != y.lateness) {
+            return x.lateness < y.lateness;
+        }
+        if (x.traveling_time != y.traveling_time) {
+            return x.traveling_time < y.traveling_time;
+        }
+        if (x.duration != y.duration) {
+            return x.duration < y.duration;
+        }
+        if (x.waiting_time != y.waiting_time) {
+            return x.waiting_time < y.waiting_time;
+        }
+    }
+    if (a.distance_overflow != b.distance_overflow) {
+        return b.distance_overflow;
+    }
+    return a.distance < b.distance;
+}
+
+}  // namespace ambling_heron

@@ -1,0 +1,88 @@
+#include "penalties/time/time_input.hpp"
+
+#include "error.hpp"
+#include "time/instant.hpp"
+
+namespace ambling_heron {
+namespace {
+
+std::vector<Duration> convert_durations(const std::vector<std::uint64_t>& raw) {
+    std::vector<Duration> durations;
+    durations.reserve(raw.size());
+    for (const std::uint64_t value : raw) {
+        durations.push_back(Duration::from_seconds(value));
+    }
+    return durations;
+}
+
+std::vector<std::vector<Duration>> convert_duration_matrix(const RawMatrix& raw) {
+    std::vector<std::vector<Duration>> matrix;
+    matrix.reserve(raw.size());
+    for (const auto& row : raw) {
+        matrix.push_back(convert_durations(row));
+    }
+    return matrix;
+}
+
+std::vector<TimeWindows> convert_time_windows(const RawWindows& raw) {
+    std::vector<TimeWindows> locations;
+    locations.reserve(raw.size());
+    for (const auto& pairs : raw) {
+        TimeWindows windows;
+        windows.windows.reserve(pairs.size());
+        for (const auto& [start, end] : pairs) {
+            const Instant from = Instant::from_unix_seconds(start);
+            const Instant to = Instant::from_unix_seconds(end);
+            windows.windows.emplace_back(from, to);
+        }
+        locations.push_back(std::move(windows));
+    }
+    return locations;
+}
+
+}  // namespace
+
+Duration TimeScheduler::travel_duration(std::size_t from, std::size_t to) const {
+    return at(at(duration_matrix, from), to);
+}
+
+std::optional<OperationTimes> convert_operation_times(std::pair<std::uint64_t, std::uint64_t> raw) {
+    const auto [start, end] = raw;
+    if (end - start == static_cast<std::uint64_t>(seconds_per_day) || end == start) {
+        return std::nullopt;
+    }
+    const TimeOfDay daily_start = TimeOfDay::from_seconds(start);
+    const TimeOfDay daily_end = TimeOfDay::from_seconds(end);
+    return OperationTimes(daily_start, daily_end);
+}
+
+std::optional<TimeScheduler> build_time_scheduler(RawTimeInputs inputs) {
+    std::optional<std::vector<std::vector<Duration>>> duration_matrix;
+    if (inputs.duration_matrix) {
+        duration_matrix = convert_duration_matrix(*inputs.duration_matrix);
+        inputs.duration_matrix.reset();
+    }
+    std::optional<std::vector<Duration>> job_durations;
+    if (inputs.job_durations) {
+        job_durations = convert_durations(*inputs.job_durations);
+        inputs.job_durations.reset();
+    }
+    std::optional<std::vector<TimeWindows>> time_windows;
+    if (inputs.time_windows) {
+        time_windows = convert_time_windows(*inputs.time_windows);
+        inputs.time_windows.reset();
+    }
+    std::optional<OperationTimes> operation_times;
+    if (inputs.operation_times) {
+        operation_times = convert_operation_times(*inputs.operation_times);
+    }
+    if (!duration_matrix || !job_durations || !time_windows) {
+        return std::nullopt;
+    }
+    return TimeScheduler{operation_times,
+                         std::move(*duration_matrix),
+                         std::move(*job_durations),
+                         std::move(*time_windows)};
+}
+
+}  // namespace ambling_heron

@@ -1,0 +1,274 @@
+#include <Python.h>
+
+#include "py_output/convert.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace ambling_heron {
+namespace {
+
+// A lying __len__ only sizes the result in advance, so never trust it with a huge reservation.
+constexpr Py_ssize_t max_reserve = Py_ssize_t{1} << 20;
+
+[[noreturn]] void raise_type_error(PyObject* message) {
+    if (message != nullptr) {
+        PyErr_SetObject(PyExc_TypeError, message);
+    }
+    throw PyErrorSet{};
+}
+
+std::string describe_count(std::size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Checks the object is a sequence other than str and returns its items by iteration.
+template <class Convert>
+auto to_sequence(PyObject* object, Convert&& convert) {
+    using Item = decltype(convert(object));
+    if (PyUnicode_Check(object)) {
+        PyErr_SetString(PyExc_TypeError, "cannot extract a 'str' as a vector of values");
+        throw PyErrorSet{};
+    }
+    if (!PySequence_Check(object)) {
+        PyRef name = type_qualname(object);
+        raise_type_error(
+            PyUnicode_FromFormat("'%U' object cannot be converted to 'Sequence'", name.get()));
+    }
+    std::vector<Item> items;
+    const Py_ssize_t size = PySequence_Size(object);
+    if (size < 0) {
+        PyErr_Clear();
+    } else {
+        items.reserve(static_cast<std::size_t>(std::min(size, max_reserve)));
+    }
+    PyRef iterator{check(PyObject_GetIter(object))};
+    while (PyRef item{PyIter_Next(iterator.get())}) {
+        items.push_back(convert(item.get()));
+    }
+    if (PyErr_Occurred()) {
+        throw PyErrorSet{};
+    }
+    return items;
+}
+
+void bind_keyword(const char* function,
+                  std::span<const char* const> names,
+                  PyObject* keyword,
+                  PyObject* value,
+                  std::span<PyObject*> slots) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (PyUnicode_Check(keyword) && PyUnicode_CompareWithASCIIString(keyword, names[k]) == 0) {
+            if (slots[k] != nullptr) {
+                raise_type_error(PyUnicode_FromFormat(
+                    "%s() got multiple values for argument '%s'", function, names[k]));
+            }
+            slots[k] = value;
+            return;
+        }
+    }
+    raise_type_error(
+        PyUnicode_FromFormat("%s() got an unexpected keyword argument '%S'", function, keyword));
+}
+
+void bind_positional(const char* function,
+                     std::span<const char* const> names,
+                     std::size_t required,
+                     PyObject* const* args,
+                     std::size_t count,
+                     std::span<PyObject*> slots) {
+    if (count > names.size()) {
+        const std::string takes = required == names.size()
+                                      ? describe_count(names.size(), "positional argument")
+                                      : "from " + std::to_string(required) + " to " +
+                                            describe_count(names.size(), "positional argument");
+        const char* verb = count == 1 ? "was" : "were";
+        raise_type_error(PyUnicode_FromFormat(
+            "%s() takes %s but %zu %s given", function, takes.c_str(), count, verb));
+    }
+    std::copy(args, args + count, slots.begin());
+}
+
+void check_required(const char* function,
+                    std::span<const char* const> names,
+                    std::size_t required,
+                    std::span<PyObject*> slots) {
+    std::string missing;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < required; ++k) {
+        if (slots[k] == nullptr) {
+            missing += (count == 0 ? "'" : ", '") + std::string(names[k]) + "'";
+            ++count;
+        }
+    }
+    if (count > 0) {
+        raise_type_error(
+            PyUnicode_FromFormat("%s() missing %s: %s",
+                                 function,
+                                 describe_count(count, "required positional argument").c_str(),
+                                 missing.c_str()));
+    }
+}
+
+std::uint64_t long_to_u64(PyObject* integer) {
+    const unsigned long long value = PyLong_AsUnsignedLongLong(integer);
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        throw PyErrorSet{};
+    }
+    return value;
+}
+
+}  // namespace
+
+void bind_arguments(const char* function,
+                    std::span<const char* const> names,
+                    std::size_t required,
+                    PyObject* const* args,
+                    std::size_t positional_count,
+                    PyObject* kwnames,
+                    std::span<PyObject*> slots) {
+    bind_positional(function, names, required, args, positional_count, slots);
+    if (kwnames != nullptr) {
+        const Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
+        for (Py_ssize_t k = 0; k < count; ++k) {
+            bind_keyword(function,
+                         names,
+                         PyTuple_GET_ITEM(kwnames, k),
+                         args[positional_count + static_cast<std::size_t>(k)],
+                         slots);
+        }
+    }
+    check_required(function, names, required, slots);
+}
+
+void bind_arguments(const char* function,
+                    std::span<const char* const> names,
+                    std::size_t required,
+                    PyObject* args,
+                    PyObject* kwargs,
+                    std::span<PyObject*> slots) {
+    bind_positional(function,
+                    names,
+                    required,
+                    &PyTuple_GET_ITEM(args, 0),
+                    static_cast<std::size_t>(PyTuple_GET_SIZE(args)),
+                    slots);
+    if (kwargs != nullptr) {
+        Py_ssize_t position = 0;
+        PyObject* keyword = nullptr;
+        PyObject* value = nullptr;
+        while (PyDict_Next(kwargs, &position, &keyword, &value)) {
+            bind_keyword(function, names, keyword, value, slots);
+        }
+    }
+    check_required(function, names, required, slots);
+}
+
+PyRef type_qualname(PyObject* object) {
+#if PY_VERSION_HEX >= 0x030B0000
+    return PyRef{check(PyType_GetQualName(Py_TYPE(object)))};
+#else
+    return PyRef{check(
+        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"))};
+#endif
+}
+
+std::uint64_t to_u64(PyObject* object) {
+    if (PyLong_Check(object)) {
+        return long_to_u64(object);
+    }
+    PyRef index{check(PyNumber_Index(object))};
+    return long_to_u64(index.get());
+}
+
+std::size_t to_size(PyObject* object) {
+    if (PyLong_Check(object)) {
+        const std::size_t value = PyLong_AsSize_t(object);
+        if (value == static_cast<std::size_t>(-1) && PyErr_Occurred()) {
+            throw PyErrorSet{};
+        }
+        return value;
+    }
+    PyRef index{check(PyNumber_Index(object))};
+    return to_size(index.get());
+}
+
+std::pair<std::uint64_t, std::uint64_t> to_pair(PyObject* object) {
+    if (!PyTuple_Check(object)) {
+        PyRef name = type_qualname(object);
+        raise_type_error(
+            PyUnicode_FromFormat("'%U' object cannot be converted to 'PyTuple'", name.get()));
+    }
+    const Py_ssize_t count = PyTuple_GET_SIZE(object);
+    if (count != 2) {
+        PyErr_Format(
+            PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd", count);
+        throw PyErrorSet{};
+    }
+    const std::uint64_t first = to_u64(PyTuple_GET_ITEM(object, 0));
+    const std::uint64_t second = to_u64(PyTuple_GET_ITEM(object, 1));
+    return {first, second};
+}
+
+std::vector<std::uint64_t> to_u64_vector(PyObject* object) {
+    return to_sequence(object, to_u64);
+}
+
+std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object) {
+    return to_sequence(object, to_u64_vector);
+}
+
+std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> to_windows(PyObject* object) {
+    return to_sequence(object, [](PyObject* windows) { return to_sequence(windows, to_pair); });
+}
+
+void prefix_type_error(const char* name) noexcept {
+#if PY_VERSION_HEX >= 0x030C0000
+    PyObject* raised = PyErr_GetRaisedException();
+    if (raised == nullptr) {
+        return;
+    }
+    if (!Py_IS_TYPE(raised, reinterpret_cast<PyTypeObject*>(PyExc_TypeError))) {
+        PyErr_SetRaisedException(raised);
+        return;
+    }
+    PyRef old{raised};
+#else
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (type == nullptr) {
+        return;
+    }
+    if (type != PyExc_TypeError) {
+        PyErr_Restore(type, value, traceback);
+        return;
+    }
+    PyErr_NormalizeException(&type, &value, &traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    PyRef old{value};
+    if (!old) {
+        return;
+    }
+#endif
+    PyRef text{PyObject_Str(old.get())};
+    if (!text) {
+        return;
+    }
+    PyRef message{PyUnicode_FromFormat("argument '%s': %U", name, text.get())};
+    if (!message) {
+        return;
+    }
+    PyRef replacement{PyObject_CallOneArg(PyExc_TypeError, message.get())};
+    if (!replacement) {
+        return;
+    }
+    if (PyObject* cause = PyException_GetCause(old.get())) {
+        PyException_SetCause(replacement.get(), cause);  // steals
+    }
+    PyErr_SetObject(PyExc_TypeError, replacement.get());
+}
+
+}  // namespace ambling_heron

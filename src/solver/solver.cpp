@@ -1,0 +1,115 @@
+#include "solver/solver.hpp"
+
+#include <numeric>
+#include <random>
+#include <utility>
+
+namespace ambling_heron {
+namespace {
+
+Route identity_route(std::size_t n) {
+    Route route(n);
+    std::iota(route.begin(), route.end(), std::size_t{0});
+    return route;
+}
+
+std::mt19937_64& thread_generator() {
+    thread_local std::mt19937_64 generator{[] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }()};
+    return generator;
+}
+
+struct SweepStep {
+    LocalMove move;
+    std::size_t gap;
+};
+
+// The order of a sweep and the least number of positions strictly between i and j for each move.
+constexpr SweepStep sweep[] = {
+    {reverse_segment, 0},
+    {swap_positions, 2},
+    {rotate_left_1, 1},
+    {rotate_right_1, 1},
+    {rotate_left_2, 2},
+    {rotate_right_2, 3},
+    {rotate_left_3, 4},
+    {rotate_right_3, 5},
+};
+
+}  // namespace
+
+Solver::Solver(std::optional<Duration> time_limit,
+               std::optional<TimeScheduler> time_scheduler,
+               DistanceMatrix distance_matrix)
+    : time_limit_(time_limit)
+    , penalizer_(std::move(distance_matrix), std::move(time_scheduler))
+    , location_count_(penalizer_.distance_matrix().row_count()) {
+    current_ = penalizer_.penalize(identity_route(location_count_), false);
+    best_ = current_;
+}
+
+bool Solver::limit_passed() const {
+    return time_limit_ && Instant::now() - search_start_ > *time_limit_;
+}
+
+void Solver::solve(const std::function<void()>& check_interrupt) {
+    const auto time_check = [&] {
+        if (check_interrupt) {
+            check_interrupt();
+        }
+        return limit_passed();
+    };
+    search_start_ = Instant::now();
+    while (!time_check()) {
+        ++iterations_;
+        bool improved = true;
+        while (improved && !time_check()) {
+            improved = false;
+            for (const SweepStep& step : sweep) {
+                improved = run_move(step.move, step.gap) || improved;
+            }
+        }
+        if (penalizer_.is_better(current_, best_)) {
+            best_ = current_;
+        }
+        if (!time_limit_) {
+            break;
+        }
+        restart();
+    }
+    best_ = penalizer_.penalize(best_.route, true);
+    time_taken_ = Instant::now() - search_start_;
+}
+
+bool Solver::run_move(LocalMove move, std::size_t gap) {
+    bool improved = false;
+    const std::size_t n = location_count_;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + gap + 1; j < n; ++j) {
+            scratch_ = current_.route;  // reuses the buffer's capacity
+            move(scratch_, i, j);
+            Solution candidate = penalizer_.penalize(std::move(scratch_), false);
+            if (penalizer_.is_better(candidate, current_)) {
+                std::swap(current_, candidate);
+                improved = true;
+            }
+            scratch_ = std::move(candidate.route);
+        }
+    }
+    return improved;
+}
+
+void Solver::restart() {
+    Route route = identity_route(location_count_);
+    auto& generator = thread_generator();
+    for (std::size_t k = location_count_; k-- > 1;) {
+        std::uniform_int_distribution<std::size_t> position(0, k);
+        std::swap(route[k], route[position(generator)]);
+    }
+    current_ = penalizer_.penalize(std::move(route), false);
+}
+
+}  // namespace ambling_heron

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "local_moves/local_moves.hpp"
+#include "output/solution.hpp"
+#include "penalizer/penalizer.hpp"
+#include "time/duration.hpp"
+#include "time/instant.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace ambling_heron {
+
+// Multi-start local search: descents of sweeps of the eight moves, first improvement with
+// continuation; without a time limit exactly one descent from the identity route.
+class Solver {
+public:
+    // Evaluates the identity route 0..n-1, n being the number of rows of the distance matrix.
+    Solver(std::optional<Duration> time_limit,
+           std::optional<TimeScheduler> time_scheduler,
+           DistanceMatrix distance_matrix);
+
+    // Runs the whole search once. check_interrupt, when set, is called wherever the clock is read
+    // (before each descent and each sweep) and may throw to end the search.
+    void solve(const std::function<void()>& check_interrupt = {});
+
+    // One scan of one move over every pair (i, j) with j - i > gap; true when a candidate was
+    // accepted.
+    bool run_move(LocalMove move, std::size_t gap);
+
+    const Solution& best() const { return best_; }
+    std::uint64_t iterations() const { return iterations_; }
+    Duration time_taken() const { return time_taken_; }
+
+private:
+    bool limit_passed() const;
+    void restart();
+
+    std::optional<Duration> time_limit_;
+    Penalizer penalizer_;
+    Solution current_;
+    Solution best_;
+    Instant search_start_;
+    std::size_t location_count_;
+    std::uint64_t iterations_ = 0;
+    Duration time_taken_;
+    // Recycled buffer for candidate routes, so a scan allocates nothing per candidate.
+    Route scratch_;
+};
+
+}  // namespace ambling_heron

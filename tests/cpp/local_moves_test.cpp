@@ -1,0 +1,60 @@
+#include "local_moves/local_moves.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace ambling_heron {
+namespace {
+
+// p q r s t u v as 0..6.
+std::string apply(LocalMove move, std::size_t i, std::size_t j) {
+    std::vector<std::size_t> route{0, 1, 2, 3, 4, 5, 6};
+    move(route, i, j);
+    std::string letters;
+    for (std::size_t location : route) {
+        letters += "pqrstuv"[location];
+    }
+    return letters;
+}
+
+using Move = std::tuple<LocalMove, const char*>;
+
+class MoveTable : public ::testing::TestWithParam<Move> {};
+
+// On p q r s t u v with i = 1, j = 4, the segment is q r s t.
+TEST_P(MoveTable, RearrangesOnlyTheSegment) {
+    const auto& [move, expected] = GetParam();
+    EXPECT_EQ(apply(move, 1, 4), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalMoves,
+                         MoveTable,
+                         ::testing::Values(Move{reverse_segment, "ptsrquv"},
+                                           Move{swap_positions, "ptrsquv"},
+                                           Move{rotate_left_1, "prstquv"},
+                                           Move{rotate_right_1, "ptqrsuv"},
+                                           Move{rotate_left_2, "pstqruv"},
+                                           Move{rotate_right_2, "pstqruv"},
+                                           Move{rotate_left_3, "ptqrsuv"},
+                                           Move{rotate_right_3, "prstquv"}));
+
+TEST(LocalMoves, WholeRouteSegments) {
+    EXPECT_EQ(apply(rotate_left_3, 0, 6), "stuvpqr");
+    EXPECT_EQ(apply(rotate_right_3, 0, 6), "tuvpqrs");
+    EXPECT_EQ(apply(reverse_segment, 5, 6), "pqrstvu");
+}
+
+TEST(LocalMoves, OutOfBoundsCallsFail) {
+    std::vector<std::size_t> route{0, 1, 2};
+    EXPECT_THROW_MSG(reverse_segment(route, 1, 1), "assertion failed: i < j");
+    EXPECT_THROW_MSG(swap_positions(route, 0, 3), "assertion failed: j < route.size()");
+    EXPECT_THROW_MSG(rotate_left_3(route, 1, 2), "assertion failed: length >= k");
+    EXPECT_THROW_MSG(rotate_right_2(route, 0, 0), "assertion failed: i < j");
+    EXPECT_EQ(route, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace ambling_heron

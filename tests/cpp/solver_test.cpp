@@ -1,0 +1,104 @@
+#include "solver/solver.hpp"
+#include "test_support.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <random>
+
+namespace ambling_heron {
+namespace {
+
+DistanceMatrix random_matrix(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 generator(seed);
+    std::uniform_int_distribution<std::uint64_t> entry(1, 1000);
+    DistanceMatrix matrix;
+    matrix.rows.assign(n, std::vector<std::uint64_t>(n));
+    for (auto& row : matrix.rows) {
+        for (auto& value : row) {
+            value = entry(generator);
+        }
+    }
+    return matrix;
+}
+
+constexpr LocalMove all_moves[] = {reverse_segment,
+                                   swap_positions,
+                                   rotate_left_1,
+                                   rotate_left_2,
+                                   rotate_left_3,
+                                   rotate_right_1,
+                                   rotate_right_2,
+                                   rotate_right_3};
+constexpr std::size_t gaps[] = {0, 2, 1, 2, 4, 1, 3, 5};
+
+TEST(Solver, OneDescentEndsInALocalOptimum) {
+    const DistanceMatrix matrix = random_matrix(12, 7);
+    Solver solver(std::nullopt, std::nullopt, matrix);
+    solver.solve();
+    EXPECT_EQ(solver.iterations(), 1u);
+    Route sorted = solver.best().route;
+    std::sort(sorted.begin(), sorted.end());
+    Route identity(12);
+    std::iota(identity.begin(), identity.end(), std::size_t{0});
+    EXPECT_EQ(sorted, identity);
+
+    // No move of the sweep improves the result any more.
+    const Penalizer penalizer(matrix, std::nullopt);
+    const Solution best = penalizer.penalize(solver.best().route, false);
+    EXPECT_EQ(best.distance, solver.best().distance);
+    for (std::size_t m = 0; m < 8; ++m) {
+        for (std::size_t i = 0; i < 12; ++i) {
+            for (std::size_t j = i + gaps[m] + 1; j < 12; ++j) {
+                Route candidate = best.route;
+                all_moves[m](candidate, i, j);
+                EXPECT_FALSE(penalizer.is_better(penalizer.penalize(candidate, false), best));
+            }
+        }
+    }
+}
+
+TEST(Solver, WithoutLimitEveryRunIsTheSame) {
+    Solver first(std::nullopt, std::nullopt, random_matrix(20, 3));
+    Solver second(std::nullopt, std::nullopt, random_matrix(20, 3));
+    first.solve();
+    second.solve();
+    EXPECT_EQ(first.best().route, second.best().route);
+    EXPECT_EQ(first.best().distance, second.best().distance);
+}
+
+TEST(Solver, PassedLimitKeepsTheIdentityRoute) {
+    Solver solver(Duration::of_seconds(-1), std::nullopt, random_matrix(6, 1));
+    solver.solve();
+    EXPECT_EQ(solver.iterations(), 0u);
+    EXPECT_EQ(solver.best().route, (Route{0, 1, 2, 3, 4, 5}));
+    EXPECT_GE(solver.time_taken(), Duration{});
+}
+
+TEST(Solver, TwoLocationsTryOnlyTheReversal) {
+    // [1, 0] reads the same legs as [0, 1], so nothing is better and the identity stays.
+    Solver solver(std::nullopt, std::nullopt, DistanceMatrix{{{0, 5}, {7, 0}}});
+    solver.solve();
+    EXPECT_EQ(solver.best().route, (Route{0, 1}));
+    EXPECT_EQ(solver.best().distance, 12u);
+}
+
+TEST(Solver, EmptyMatrixFailsAtConstruction) {
+    EXPECT_THROW_MSG(Solver(std::nullopt, std::nullopt, DistanceMatrix{}),
+                     "index out of bounds: the len is 0 but the index is 0");
+}
+
+TEST(Solver, InterruptCheckRunsBeforeTheDescentAndEndsTheSearch) {
+    Solver solver(std::nullopt, std::nullopt, random_matrix(5, 2));
+    int calls = 0;
+    EXPECT_THROW(solver.solve([&] {
+        ++calls;
+        throw Error("interrupted");
+    }),
+                 Error);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace ambling_heron

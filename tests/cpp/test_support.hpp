@@ -1,0 +1,41 @@
+#pragma once
+
+#include "error.hpp"
+#include "time/instant.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+// Expects `statement` to throw ambling_heron::Error whose message is exactly `message`.
+#define EXPECT_THROW_MSG(statement, message)                                                       \
+    do {                                                                                           \
+        try {                                                                                      \
+            statement;                                                                             \
+            ADD_FAILURE() << "no exception from " #statement;                                      \
+        } catch (const ::ambling_heron::Error& error) {                                            \
+            EXPECT_EQ(std::string(error.what()), std::string(message));                            \
+        }                                                                                          \
+    } while (false)
+
+namespace ambling_heron::testing {
+
+// 2024-01-01, a Monday, at 00:00:00 UTC.
+inline constexpr std::int64_t monday = 1'704'067'200;
+
+inline Instant on_day(int day, int hours, int minutes = 0, int seconds = 0) {
+    return Instant{monday + day * 86'400 + hours * 3600 + minutes * 60 + seconds, 0};
+}
+
+inline Instant at(int hours, int minutes = 0) {
+    return on_day(0, hours, minutes);
+}
+
+inline Duration hours(std::int64_t h, std::int64_t m = 0, std::int64_t s = 0) {
+    return Duration::of_seconds(h * 3600 + m * 60 + s);
+}
+
+inline TimeOfDay clock(int h, int m = 0, int s = 0) {
+    return TimeOfDay{h * 3600 + m * 60 + s, 0};
+}
+
+}  // namespace ambling_heron::testing

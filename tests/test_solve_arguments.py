@@ -1,0 +1,214 @@
+"""Binding and conversion of solve()'s arguments."""
+
+import gc
+import sys
+
+import pytest
+
+import ambling_heron
+from ambling_heron import solve
+
+M = [[0, 1], [1, 0]]
+
+
+def test_module_surface():
+    assert ambling_heron.__all__ == ["solve", "PyOutput"]
+    assert solve.__name__ == "solve"
+    assert solve.__self__ is ambling_heron
+    assert solve.__module__ == "ambling_heron"
+    assert solve.__text_signature__ == (
+        "(distance_matrix, duration_matrix=None, job_durations=None, time_windows=None, "
+        "operation_times=None, time_limit=None)"
+    )
+    assert solve.__doc__ == "Solving the Traveling Salesman Problem with Time Windows."
+    assert not hasattr(ambling_heron, "InternalError")
+
+
+def test_reinitialising_returns_the_same_module():
+    import importlib.util
+
+    spec = importlib.util.find_spec("ambling_heron")
+    again = spec.loader.create_module(spec)
+    assert again is ambling_heron
+
+
+@pytest.mark.parametrize(
+    "args, kwargs, message",
+    [
+        ((), {}, "solve() missing 1 required positional argument: 'distance_matrix'"),
+        ((M,) + (None,) * 6, {}, "solve() takes from 1 to 6 positional arguments but 7 were given"),
+        ((M,), {"distance_matrix": M}, "solve() got multiple values for argument 'distance_matrix'"),
+        ((M, None), {"duration_matrix": None}, "solve() got multiple values for argument 'duration_matrix'"),
+        ((M,), {"limit": 5}, "solve() got an unexpected keyword argument 'limit'"),
+        ((), {"time_limit": 1}, "solve() missing 1 required positional argument: 'distance_matrix'"),
+    ],
+)
+def test_binding_errors(args, kwargs, message):
+    with pytest.raises(TypeError) as excinfo:
+        solve(*args, **kwargs)
+    assert str(excinfo.value) == message
+
+
+def test_keywords_and_none_mean_absent():
+    by_keyword = solve(
+        distance_matrix=M,
+        duration_matrix=None,
+        job_durations=None,
+        time_windows=None,
+        operation_times=None,
+        time_limit=None,
+    )
+    assert by_keyword.route == solve(M).route == [0, 1]
+    assert by_keyword.iterations == 1
+
+
+@pytest.mark.parametrize(
+    "kwargs, message",
+    [
+        ({"distance_matrix": 5}, "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'"),
+        ({"distance_matrix": None}, "argument 'distance_matrix': 'NoneType' object cannot be converted to 'Sequence'"),
+        ({"distance_matrix": [5]}, "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'"),
+        ({"distance_matrix": {0: [0]}}, "argument 'distance_matrix': 'dict' object cannot be converted to 'Sequence'"),
+        ({"distance_matrix": M, "job_durations": [[1]]}, "argument 'job_durations': 'list' object cannot be interpreted as an integer"),
+        ({"distance_matrix": M, "operation_times": [0, 3600]}, "argument 'operation_times': 'list' object cannot be converted to 'PyTuple'"),
+        ({"distance_matrix": M, "time_windows": [[[0, 1]]]}, "argument 'time_windows': 'list' object cannot be converted to 'PyTuple'"),
+        ({"distance_matrix": M, "time_limit": "5"}, "argument 'time_limit': 'str' object cannot be interpreted as an integer"),
+        ({"distance_matrix": [[0, 1.5], [1, 0]]}, "argument 'distance_matrix': 'float' object cannot be interpreted as an integer"),
+    ],
+)
+def test_conversion_type_errors(kwargs, message):
+    with pytest.raises(TypeError) as excinfo:
+        solve(**kwargs)
+    assert str(excinfo.value) == message
+
+
+@pytest.mark.parametrize("value", ["abc", ["abc"], [[0, 1], "ab"]])
+def test_str_is_refused_at_every_level(value):
+    with pytest.raises(TypeError) as excinfo:
+        solve(value)
+    assert str(excinfo.value) == "argument 'distance_matrix': cannot extract a 'str' as a vector of values"
+
+
+def test_str_subclass_is_refused():
+    class Name(str):
+        pass
+
+    with pytest.raises(TypeError, match="^argument 'distance_matrix': cannot extract a 'str'"):
+        solve(Name("ab"))
+
+
+@pytest.mark.parametrize(
+    "kwargs",
+    [
+        {"distance_matrix": [[0, -1], [1, 0]]},
+        {"distance_matrix": [[0, 2**64], [1, 0]]},
+        {"distance_matrix": M, "time_limit": -1},
+        {"distance_matrix": M, "operation_times": (0, -5)},
+    ],
+)
+def test_out_of_range_integers_raise_overflow_error_without_prefix(kwargs):
+    with pytest.raises(OverflowError) as excinfo:
+        solve(**kwargs)
+    assert not str(excinfo.value).startswith("argument")
+
+
+def test_pair_of_wrong_length_is_a_value_error():
+    with pytest.raises(ValueError) as excinfo:
+        solve(M, operation_times=(0, 1, 2))
+    assert str(excinfo.value) == "expected tuple of length 2, but got tuple of length 3"
+    with pytest.raises(ValueError) as excinfo:
+        solve(M, time_windows=[[(1,)]])
+    assert str(excinfo.value) == "expected tuple of length 2, but got tuple of length 1"
+
+
+def test_sequences_of_any_kind_and_index_objects_are_accepted():
+    class Index:
+        def __init__(self, value):
+            self.value = value
+
+        def __index__(self):
+            return self.value
+
+    class Pair(tuple):
+        pass
+
+    assert solve(((0, 1), (1, 0))).distance == 2
+    assert solve([range(0, 2), range(1, -1, -1)]).distance == 2
+    assert solve([[0, Index(3)], [Index(4), True]]).distance == 7
+    result = solve(M, [[0, 1], [1, 0]], [1, 1], [[Pair((0, 10))], [(0, 10)]], Pair((0, 86400)))
+    assert result.lateness == 0
+
+
+def test_first_bad_argument_in_parameter_order_is_reported():
+    with pytest.raises(TypeError, match="^argument 'duration_matrix': "):
+        solve(M, duration_matrix=5, job_durations=5, time_limit="x")
+    # time_limit is converted last, so a bad distance row is found first even when given later.
+    with pytest.raises(OverflowError):
+        solve([[0, -1]], time_limit="x")
+
+
+def test_non_type_errors_from_iteration_pass_through():
+    class Exploding:
+        def __len__(self):
+            return 2
+
+        def __getitem__(self, index):
+            if index == 1:
+                raise KeyError("boom")
+            return [0, 1]
+
+    with pytest.raises(KeyError):
+        solve(Exploding())
+
+
+def test_type_error_keeps_the_cause_of_the_replaced_error():
+    class BadIndex:
+        def __index__(self):
+            try:
+                raise LookupError("inner")
+            except LookupError as inner:
+                raise TypeError("no index") from inner
+
+    with pytest.raises(TypeError) as excinfo:
+        solve([[0, BadIndex()]])
+    assert str(excinfo.value) == "argument 'distance_matrix': no index"
+    assert isinstance(excinfo.value.__cause__, LookupError)
+
+
+def test_lying_or_failing_len_only_sizes_the_result():
+    class Lies:
+        def __init__(self, rows, length):
+            self.rows = rows
+            self.length = length
+
+        def __len__(self):
+            if self.length is None:
+                raise RuntimeError("no length")
+            return self.length
+
+        def __getitem__(self, index):
+            return self.rows[index]
+
+    assert solve(Lies([[0, 1], [1, 0]], 10**12)).distance == 2
+    assert solve(Lies([[0, 1], [1, 0]], None)).distance == 2
+
+
+def test_failures_leave_no_references_behind(internal_error):
+    row = [0, 1]
+    bad_row = [0, -1]
+    matrix = [row, row]
+    before = (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix))
+    gc.collect()
+    blocks = sys.getallocatedblocks()
+    for _ in range(20_000):
+        with pytest.raises(OverflowError):
+            solve([row, bad_row])
+        with pytest.raises(TypeError):
+            solve(matrix, time_limit="x")
+        with pytest.raises(internal_error):
+            solve(matrix, time_windows=[[(100, 50)]], duration_matrix=matrix, job_durations=row)
+        with pytest.raises(internal_error):
+            solve([[0, 1, 1], [1, 0, 1], [1]])
+    gc.collect()
+    assert (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix)) == before
+    assert sys.getallocatedblocks() - blocks < 100
