@@ -209,6 +209,10 @@ def test_failures_leave_no_references_behind(internal_error):
             solve(matrix, time_windows=[[(100, 50)]], duration_matrix=matrix, job_durations=row)
         with pytest.raises(internal_error):
             solve([[0, 1, 1], [1, 0, 1], [1]])
+        with pytest.raises(TypeError):
+            solve()
+        with pytest.raises(TypeError):
+            solve(matrix, limit=row)
     gc.collect()
     assert (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix)) == before
     assert sys.getallocatedblocks() - blocks < 100

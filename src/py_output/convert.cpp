@@ -11,9 +11,11 @@ namespace {
 // A lying __len__ only sizes the result in advance, so never trust it with a huge reservation.
 constexpr Py_ssize_t max_reserve = Py_ssize_t{1} << 20;
 
+// Takes the new reference `message` (nullptr when making it failed and set an error).
 [[noreturn]] void raise_type_error(PyObject* message) {
-    if (message != nullptr) {
-        PyErr_SetObject(PyExc_TypeError, message);
+    const PyRef owned{message};
+    if (owned) {
+        PyErr_SetObject(PyExc_TypeError, owned.get());
     }
     throw PyErrorSet{};
 }

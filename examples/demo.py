@@ -1,0 +1,49 @@
+"""The demo of `make demo`: one tour by distance alone, then a day of deliveries by schedule."""
+
+from __future__ import annotations
+
+import ambling_heron
+from delivery_day import STOPS, clock, inputs, minutes
+
+
+def print_schedule(result: ambling_heron.PyOutput) -> None:
+    """The schedule as a table of clock times, kinds and locations."""
+    event = None
+    print(f"  {'from':>5}  {'to':>5}  {'what':<7} where")
+    for ev in result.schedule or []:
+        event = type(ev).__mro__[1]
+        start, end = ev._0.window
+        match ev:
+            case event.Work(work):
+                what, where = "work", STOPS[work.location].name
+            case event.Travel(_):
+                what, where = "travel", ""
+            case event.Wait(_):
+                what, where = "wait", ""
+        print(f"  {clock(start):>5}  {clock(end):>5}  {what:<7} {where}")
+
+
+def main() -> None:
+    day = inputs()
+
+    plain = ambling_heron.solve(day["distance_matrix"])
+    print("Shortest tour by distance alone (one descent from the identity route):")
+    print("  route:", " -> ".join(str(k) for k in plain.route))
+    print(f"  distance: {plain.distance} m, iterations: {plain.iterations}, "
+          f"time taken: {plain.time_taken_microseconds} us")
+
+    result = ambling_heron.solve(**day, time_limit=1)
+    print()
+    print("Deliveries on Monday 2026-12-21, hours 08:00-17:00, best route found in 1 s:")
+    print("  route:", " -> ".join(STOPS[k].name.split(",")[0] for k in result.route))
+    print(f"  distance: {result.distance} m, iterations: {result.iterations}, "
+          f"time taken: {result.time_taken_microseconds} us")
+    print(f"  start {clock(result.start_time)}, end {clock(result.end_time)}; "
+          f"lateness {minutes(result.lateness)}, working {minutes(result.working_time)}, "
+          f"waiting {minutes(result.waiting_time)}, traveling {minutes(result.traveling_time)}, "
+          f"duration {minutes(result.duration)}")
+    print_schedule(result)
+
+
+if __name__ == "__main__":
+    main()
