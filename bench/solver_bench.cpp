@@ -1,10 +1,14 @@
-// One descent (no time limit) of the search on seeded random instances.
+// One descent (no time limit) of the search, incremental against full evaluation, on seeded
+// random instances and mapped TSPTW benchmark instances.
 #include "solver/solver.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace ambling_heron {
@@ -56,28 +60,110 @@ TimeScheduler late_day(std::size_t n, std::uint64_t seed) {
     return scheduler;
 }
 
-void solve_distance_only(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const DistanceMatrix matrix = random_matrix(n, 42);
-    for (auto _ : state) {
-        Solver solver(std::nullopt, std::nullopt, matrix);
-        solver.solve();
-        benchmark::DoNotOptimize(solver.best().distance);
-    }
-}
-BENCHMARK(solve_distance_only)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+// Dumas et al. instance mapped so that zero lateness means a feasible tour: every time scaled by
+// 1000, every job 1 s, each window's end widened by 999 s, and the depot's window one second
+// wide, so that only routes starting at the depot are on time.
+struct Mapped {
+    DistanceMatrix distance;
+    TimeScheduler scheduler;
+};
 
-void solve_with_time_windows(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const DistanceMatrix matrix = random_matrix(n, 42);
-    const TimeScheduler scheduler = late_day(n, 42);
-    for (auto _ : state) {
-        Solver solver(std::nullopt, scheduler, matrix);
-        solver.solve();
-        benchmark::DoNotOptimize(solver.best().distance);
+Mapped read_tsptw(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
     }
+    std::string word;
+    std::size_t n = 0;
+    while (in >> word && word != "EDGE_WEIGHT_SECTION") {
+        if (word == "DIMENSION") {
+            in >> word >> n;  // ": n"
+        }
+    }
+    Mapped mapped;
+    constexpr std::int64_t scale = 1000;
+    const std::int64_t base = 1'704'067'200;
+    mapped.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    mapped.scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            std::int64_t value = 0;
+            in >> value;
+            mapped.distance.rows[a][b] = static_cast<std::uint64_t>(value);
+            mapped.scheduler.duration_matrix[a][b] = Duration::of_seconds(value * scale);
+        }
+    }
+    in >> word;  // TIME_WINDOW_SECTION
+    for (std::size_t k = 0; k < n; ++k) {
+        std::int64_t node = 0;
+        std::int64_t ready = 0;
+        std::int64_t due = 0;
+        in >> node >> ready >> due;
+        const Instant open{base + ready * scale, 0};
+        const Instant close{base + (k == 0 ? ready * scale + 1 : due * scale + scale - 1), 0};
+        mapped.scheduler.job_durations.push_back(Duration::of_seconds(1));
+        mapped.scheduler.time_windows.push_back(TimeWindows{{TimeWindow(open, close)}});
+    }
+    return mapped;
 }
-BENCHMARK(solve_with_time_windows)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// One descent, either way; reports the time per candidate judged.
+void descend(benchmark::State& state,
+             const DistanceMatrix& matrix,
+             const std::optional<TimeScheduler>& scheduler,
+             Solver::Evaluation evaluation) {
+    std::uint64_t candidates = 0;
+    for (auto _ : state) {
+        Solver solver(std::nullopt, scheduler, matrix, evaluation);
+        solver.solve();
+        candidates += solver.candidates();
+        benchmark::DoNotOptimize(solver.best().distance);
+        if (evaluation == Solver::Evaluation::incremental_where_safe && !solver.incremental()) {
+            state.SkipWithError("the inputs did not allow incremental evaluation");
+        }
+    }
+    state.counters["candidates"] =
+        benchmark::Counter(static_cast<double>(candidates), benchmark::Counter::kAvgIterations);
+    state.counters["per_candidate"] = benchmark::Counter(
+        static_cast<double>(candidates), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+Solver::Evaluation evaluation_of(const benchmark::State& state) {
+    return state.range(1) == 0 ? Solver::Evaluation::full
+                               : Solver::Evaluation::incremental_where_safe;
+}
+
+void distance_only(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    descend(state, random_matrix(n, 42), std::nullopt, evaluation_of(state));
+}
+// Second argument: 0 full evaluation, 1 incremental.
+BENCHMARK(distance_only)
+    ->ArgsProduct({{50, 100, 200, 500}, {0, 1}})
+    ->ArgNames({"n", "incremental"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void late_time_windows(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    descend(state, random_matrix(n, 42), late_day(n, 42), evaluation_of(state));
+}
+BENCHMARK(late_time_windows)
+    ->ArgsProduct({{50, 100, 200}, {0, 1}})
+    ->ArgNames({"n", "incremental"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void on_time_dumas(benchmark::State& state) {
+    const char* file = state.range(0) == 100 ? "n100w40.001.tsptw" : "n200w40.001.tsptw";
+    const Mapped mapped = read_tsptw(std::string(AH_DATA_DIR) + "/tsptw/dumas/" + file);
+    descend(state, mapped.distance, mapped.scheduler, evaluation_of(state));
+}
+BENCHMARK(on_time_dumas)
+    ->ArgsProduct({{100, 200}, {0, 1}})
+    ->ArgNames({"n", "incremental"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace ambling_heron

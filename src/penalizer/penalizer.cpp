@@ -5,13 +5,6 @@
 #include <utility>
 
 namespace ambling_heron {
-namespace {
-
-struct TourDistance {
-    std::uint64_t distance = 0;
-    bool overflow = false;
-};
-
 // Legs in route order, the return leg last, so the first failing lookup is the one reported.
 TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix) {
     TourDistance tour;
@@ -34,8 +27,6 @@ TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix) {
     return tour;
 }
 
-}  // namespace
-
 Penalizer::Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler> time_scheduler)
     : distance_matrix_(std::move(distance_matrix))
     , time_scheduler_(std::move(time_scheduler)) {}
@@ -45,21 +36,35 @@ TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bo
     TimeReport report = TimeReport::starting_at(at(first_windows.windows, 0).start);
     const std::size_t n = route.size();
     for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t loc = route[k];
-        const Duration job = at(scheduler.job_durations, loc);
-        const TimeWindows& windows = at(scheduler.time_windows, loc);
-        report.extend(action_report(
-            job, &windows, scheduler.operation_times, report.end_time, false, loc, record_events));
-        const std::size_t next = k + 1 < n ? route[k + 1] : route[0];
-        report.extend(action_report(scheduler.travel_duration(loc, next),
-                                    nullptr,
-                                    scheduler.operation_times,
-                                    report.end_time,
-                                    true,
-                                    std::nullopt,
-                                    record_events));
+        simulate_work(report, scheduler, route[k], record_events);
+        simulate_travel(
+            report, scheduler, route[k], k + 1 < n ? route[k + 1] : route[0], record_events);
     }
     return report;
+}
+
+void simulate_work(TimeReport& report,
+                   const TimeScheduler& scheduler,
+                   std::size_t loc,
+                   bool record_events) {
+    const Duration job = at(scheduler.job_durations, loc);
+    const TimeWindows& windows = at(scheduler.time_windows, loc);
+    report.extend(action_report(
+        job, &windows, scheduler.operation_times, report.end_time, false, loc, record_events));
+}
+
+void simulate_travel(TimeReport& report,
+                     const TimeScheduler& scheduler,
+                     std::size_t loc,
+                     std::size_t next,
+                     bool record_events) {
+    report.extend(action_report(scheduler.travel_duration(loc, next),
+                                nullptr,
+                                scheduler.operation_times,
+                                report.end_time,
+                                true,
+                                std::nullopt,
+                                record_events));
 }
 
 Solution Penalizer::penalize(Route route, bool record_events) const {
@@ -75,9 +80,16 @@ Solution Penalizer::penalize(Route route, bool record_events) const {
 }
 
 bool Penalizer::is_better(const Solution& a, const Solution& b) const {
+    return is_better(a.time_report ? &*a.time_report : nullptr, a.distance, a.distance_overflow, b);
+}
+
+bool Penalizer::is_better(const TimeReport* a_report,
+                          std::uint64_t a_distance,
+                          bool a_overflow,
+                          const Solution& b) const {
     // Lateness decides first; distance only breaks ties left by every time figure.
-    if (time_scheduler_ && a.time_report && b.time_report) {
-        const TimeReport& x = *a.time_report;
+    if (time_scheduler_ && a_report != nullptr && b.time_report) {
+        const TimeReport& x = *a_report;
         const TimeReport& y = *b.time_report;
         if (x.lateness != y.lateness) {
             return x.lateness < y.lateness;
@@ -92,10 +104,10 @@ bool Penalizer::is_better(const Solution& a, const Solution& b) const {
             return x.waiting_time < y.waiting_time;
         }
     }
-    if (a.distance_overflow != b.distance_overflow) {
+    if (a_overflow != b.distance_overflow) {
         return b.distance_overflow;
     }
-    return a.distance < b.distance;
+    return a_distance < b.distance;
 }
 
 }  // namespace ambling_heron

@@ -18,6 +18,11 @@ public:
 
     // Strict: equal figures throughout are not better.
     bool is_better(const Solution& a, const Solution& b) const;
+    // The same order on the figures alone; the reports are null exactly without time inputs.
+    bool is_better(const TimeReport* a_report,
+                   std::uint64_t a_distance,
+                   bool a_overflow,
+                   const Solution& b) const;
 
     const DistanceMatrix& distance_matrix() const { return distance_matrix_; }
     const std::optional<TimeScheduler>& time_scheduler() const { return time_scheduler_; }
@@ -26,6 +31,26 @@ private:
     DistanceMatrix distance_matrix_;
     std::optional<TimeScheduler> time_scheduler_;
 };
+
+// One position of the timed evaluation: the work at loc (reads its job duration, then its
+// windows), then the travel on to next (reads the row, then the entry of the duration matrix).
+void simulate_work(TimeReport& report,
+                   const TimeScheduler& scheduler,
+                   std::size_t loc,
+                   bool record_events);
+void simulate_travel(TimeReport& report,
+                     const TimeScheduler& scheduler,
+                     std::size_t loc,
+                     std::size_t next,
+                     bool record_events);
+
+// Length of the closed tour, legs in route order and the return leg last; a sum past 2^64 - 1
+// saturates and sets overflow.
+struct TourDistance {
+    std::uint64_t distance = 0;
+    bool overflow = false;
+};
+TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix);
 
 // The timed evaluation of a route: work at each location, then travel on, the last travel back
 // to the first location; the schedule starts at the first window of the first location.

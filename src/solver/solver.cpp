@@ -43,12 +43,26 @@ constexpr SweepStep sweep[] = {
 
 Solver::Solver(std::optional<Duration> time_limit,
                std::optional<TimeScheduler> time_scheduler,
-               DistanceMatrix distance_matrix)
+               DistanceMatrix distance_matrix,
+               Evaluation evaluation)
     : time_limit_(time_limit)
     , penalizer_(std::move(distance_matrix), std::move(time_scheduler))
     , location_count_(penalizer_.distance_matrix().row_count()) {
     current_ = penalizer_.penalize(identity_route(location_count_), false);
     best_ = current_;
+    if (evaluation == Evaluation::incremental_where_safe) {
+        incremental_ = IncrementalEvaluator::make(penalizer_);
+        if (incremental_) {
+            incremental_->refresh(penalizer_, current_);
+        }
+    }
+}
+
+void Solver::set_current(Solution solution) {
+    current_ = std::move(solution);
+    if (incremental_) {
+        incremental_->refresh(penalizer_, current_);
+    }
 }
 
 bool Solver::limit_passed() const {
@@ -87,8 +101,24 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
 bool Solver::run_move(LocalMove move, std::size_t gap) {
     bool improved = false;
     const std::size_t n = location_count_;
+    if (incremental_) {
+        const MoveShape shape = MoveShape::of(move);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + gap + 1; j < n; ++j) {
+                ++candidates_;
+                if (incremental_->improves(penalizer_, current_, shape, i, j)) {
+                    // Accepted: apply the move in place and evaluate in full once.
+                    move(current_.route, i, j);
+                    set_current(penalizer_.penalize(std::move(current_.route), false));
+                    improved = true;
+                }
+            }
+        }
+        return improved;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + gap + 1; j < n; ++j) {
+            ++candidates_;
             scratch_ = current_.route;  // reuses the buffer's capacity
             move(scratch_, i, j);
             Solution candidate = penalizer_.penalize(std::move(scratch_), false);
@@ -109,7 +139,7 @@ void Solver::restart() {
         std::uniform_int_distribution<std::size_t> position(0, k);
         std::swap(route[k], route[position(generator)]);
     }
-    current_ = penalizer_.penalize(std::move(route), false);
+    set_current(penalizer_.penalize(std::move(route), false));
 }
 
 }  // namespace ambling_heron

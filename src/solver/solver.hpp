@@ -3,6 +3,7 @@
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
+#include "solver/incremental.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
@@ -17,10 +18,15 @@ namespace ambling_heron {
 // continuation; without a time limit exactly one descent from the identity route.
 class Solver {
 public:
+    // How candidates are judged. Both give the same decisions; incremental evaluation is used
+    // only where the inputs guarantee that no evaluation can fail, full evaluation elsewhere.
+    enum class Evaluation { incremental_where_safe, full };
+
     // Evaluates the identity route 0..n-1, n being the number of rows of the distance matrix.
     Solver(std::optional<Duration> time_limit,
            std::optional<TimeScheduler> time_scheduler,
-           DistanceMatrix distance_matrix);
+           DistanceMatrix distance_matrix,
+           Evaluation evaluation = Evaluation::incremental_where_safe);
 
     // Runs the whole search once. check_interrupt, when set, is called wherever the clock is read
     // (before each descent and each sweep) and may throw to end the search.
@@ -33,10 +39,14 @@ public:
     const Solution& best() const { return best_; }
     std::uint64_t iterations() const { return iterations_; }
     Duration time_taken() const { return time_taken_; }
+    // Candidates judged so far, for benchmarks.
+    std::uint64_t candidates() const { return candidates_; }
+    bool incremental() const { return incremental_.has_value(); }
 
 private:
     bool limit_passed() const;
     void restart();
+    void set_current(Solution solution);
 
     std::optional<Duration> time_limit_;
     Penalizer penalizer_;
@@ -46,6 +56,8 @@ private:
     std::size_t location_count_;
     std::uint64_t iterations_ = 0;
     Duration time_taken_;
+    std::uint64_t candidates_ = 0;
+    std::optional<IncrementalEvaluator> incremental_;
     // Recycled buffer for candidate routes, so a scan allocates nothing per candidate.
     Route scratch_;
 };

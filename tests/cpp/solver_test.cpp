@@ -23,16 +23,6 @@ DistanceMatrix random_matrix(std::size_t n, std::uint64_t seed) {
     return matrix;
 }
 
-constexpr LocalMove all_moves[] = {reverse_segment,
-                                   swap_positions,
-                                   rotate_left_1,
-                                   rotate_left_2,
-                                   rotate_left_3,
-                                   rotate_right_1,
-                                   rotate_right_2,
-                                   rotate_right_3};
-constexpr std::size_t gaps[] = {0, 2, 1, 2, 4, 1, 3, 5};
-
 TEST(Solver, OneDescentEndsInALocalOptimum) {
     const DistanceMatrix matrix = random_matrix(12, 7);
     Solver solver(std::nullopt, std::nullopt, matrix);
@@ -50,9 +40,9 @@ TEST(Solver, OneDescentEndsInALocalOptimum) {
     EXPECT_EQ(best.distance, solver.best().distance);
     for (std::size_t m = 0; m < 8; ++m) {
         for (std::size_t i = 0; i < 12; ++i) {
-            for (std::size_t j = i + gaps[m] + 1; j < 12; ++j) {
+            for (std::size_t j = i + testing::sweep_gaps[m] + 1; j < 12; ++j) {
                 Route candidate = best.route;
-                all_moves[m](candidate, i, j);
+                testing::all_moves[m](candidate, i, j);
                 EXPECT_FALSE(penalizer.is_better(penalizer.penalize(candidate, false), best));
             }
         }

@@ -51,6 +51,99 @@ struct TimeReport {
     void extend(TimeReport&& other);
 };
 
+// The summed figures of actions, without their events.
+struct ActionFigures {
+    Duration working;
+    Duration waiting;
+    Duration traveling;
+    Duration lateness;
+};
+
+// The simulation of one action behind action_report: adds its figures to `figures`, appends its
+// events to `events` unless that is null, and returns the instant it ends. Inline because it runs
+// twice per location of every candidate route.
+inline Instant run_action(Duration duration,
+                          const TimeWindows* time_windows,
+                          const std::optional<OperationTimes>& operation_times,
+                          Instant start,
+                          bool is_travel,
+                          std::size_t location,
+                          ActionFigures& figures,
+                          std::vector<ScheduleEvent>* events) {
+    Instant current = start;
+    Duration remaining = duration;
+    Duration pending_wait;
+
+    while (remaining.is_positive()) {
+        if (time_windows != nullptr) {
+            if (const auto found = time_windows->next_window(current)) {
+                const Duration wait = found->wait;
+                if (wait.is_positive()) {
+                    pending_wait += wait;
+                    current = current + wait;
+                }
+                const Instant end = current + remaining;
+                const auto at_end = time_windows->next_window(end);
+                if (!at_end) {
+                    // The action would end after the last window: its wait counts once more.
+                    pending_wait += wait;
+                    current = current + wait;
+                } else if (!(at_end->window == found->window)) {
+                    // Put off by its own length plus the time until the other window opens.
+                    const Duration skip = at_end->wait + remaining;
+                    pending_wait += skip;
+                    current = current + skip;
+                    continue;
+                }
+            }
+        }
+        if (operation_times) {
+            const Duration closed = operation_times->waiting_time(current.time_of_day());
+            if (closed.is_positive()) {
+                pending_wait += closed;
+                current = current + closed;
+                continue;
+            }
+        }
+        if (pending_wait.is_positive()) {
+            if (events != nullptr) {
+                events->emplace_back(WaitEvent{TimeWindow(current - pending_wait, current)});
+            }
+            figures.waiting += pending_wait;
+            pending_wait = Duration{};
+        }
+        Duration piece = remaining;
+        if (operation_times) {
+            const Duration until_close = operation_times->daily_end - current.time_of_day();
+            if (until_close < remaining) {
+                piece = until_close;
+            }
+        }
+        const Instant piece_end = current + piece;
+        if (is_travel) {
+            if (events != nullptr) {
+                events->emplace_back(TravelEvent{TimeWindow(current, piece_end)});
+            }
+            figures.traveling += piece;
+        } else {
+            if (events != nullptr) {
+                events->emplace_back(WorkEvent{location, TimeWindow(current, piece_end)});
+            }
+            figures.working += piece;
+            if (time_windows != nullptr && piece == remaining && !time_windows->windows.empty()) {
+                const Instant last_end = time_windows->windows.back().end;
+                if (piece_end > last_end) {
+                    figures.lateness += piece_end - last_end;
+                }
+            }
+        }
+        current = piece_end;
+        remaining = remaining - piece;
+    }
+
+    return current;
+}
+
 // One work (windows and location given) or one travel (neither given): waits for the windows and
 // the operating hours, cuts the action at closing time and measures the lateness of a work.
 TimeReport action_report(Duration duration,

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "local_moves/local_moves.hpp"
+#include "output/solution.hpp"
+#include "penalizer/penalizer.hpp"
+#include "penalties/time/time_output.hpp"
+#include "time/duration.hpp"
+#include "time/instant.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ambling_heron {
+
+// The geometry of a local move, for evaluating it without building the candidate route.
+struct MoveShape {
+    enum class Kind { reverse, swap, rotate_left, rotate_right };
+    Kind kind;
+    std::size_t k = 0;  // rotation amount
+
+    static MoveShape of(LocalMove move);
+
+    // The position of `current` whose location the move puts at `position` (within i..j).
+    std::size_t source(std::size_t i, std::size_t j, std::size_t position) const;
+};
+
+// Decides whether a move improves `current` with exactly the answer a full evaluation gives,
+// from caches of `current`: prefix sums of the forward and backward legs (distance and travel
+// time) and the simulation state before and after every position. Only built for inputs under
+// which no evaluation of any permutation can fail, so skipping work never skips a failure.
+class IncrementalEvaluator {
+public:
+    // None when some evaluation could fail (a short row or list, a location without windows,
+    // instants or durations that could leave their range): the search then evaluates in full.
+    static std::optional<IncrementalEvaluator> make(const Penalizer& penalizer);
+
+    // Recomputes the caches for a new current solution; allocates nothing.
+    void refresh(const Penalizer& penalizer, const Solution& current);
+
+    // True when applying `shape` at (i, j) to current gives a strictly better solution.
+    bool improves(const Penalizer& penalizer,
+                  const Solution& current,
+                  MoveShape shape,
+                  std::size_t i,
+                  std::size_t j) const;
+
+private:
+    // The schedule so far: where it has got to and its summed figures.
+    struct State {
+        Instant end;
+        ActionFigures sums;
+    };
+
+    // The work at loc and the travel on from it, without events. Sizes were checked once by
+    // make, so the reads are unchecked.
+    static void work(State& state, const TimeScheduler& scheduler, std::size_t loc);
+    static void
+    travel_on(State& state, const TimeScheduler& scheduler, std::size_t loc, std::size_t next);
+
+    std::uint64_t candidate_distance(const Penalizer& penalizer,
+                                     const Route& route,
+                                     MoveShape shape,
+                                     std::size_t i,
+                                     std::size_t j) const;
+    bool timed_improves(const Penalizer& penalizer,
+                        const Solution& current,
+                        MoveShape shape,
+                        std::size_t i,
+                        std::size_t j) const;
+
+    std::size_t n_ = 0;
+    bool exact_distance_ = false;  // no tour of the matrix can pass 2^64 - 1
+    bool timed_ = false;
+    std::vector<std::uint64_t> forward_;         // forward_[k]: legs 0->1 ... (k-1)->k of current
+    std::vector<std::uint64_t> backward_;        // backward_[k]: the same legs driven backwards
+    std::vector<std::int64_t> travel_forward_;   // positive travel seconds, as forward_
+    std::vector<std::int64_t> travel_backward_;  // positive travel seconds, as backward_
+    std::vector<State> before_work_;             // state when the work at position k may start
+    std::vector<State> after_work_;              // state when the travel on from k may start
+    // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
+    // window, and its lateness can only grow with a later start.
+    std::vector<Instant> suffix_last_end_;
+};
+
+}  // namespace ambling_heron

@@ -1,0 +1,196 @@
+// Incremental and full evaluation must make the same decisions: the same best route, figures
+// and iterations, or the same failure. AH_DIFFERENTIAL_INSTANCES sets the number of random
+// instances (a long run: AH_DIFFERENTIAL_INSTANCES=200000).
+#include "solver/solver.hpp"
+#include "test_support.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace ambling_heron {
+namespace {
+
+struct Instance {
+    DistanceMatrix distance;
+    std::optional<TimeScheduler> scheduler;
+};
+
+Instance random_instance(std::mt19937_64& rng) {
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(1, 12));
+    Instance instance;
+    const bool huge = chance(0.05);  // sums that saturate
+    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    for (auto& row : instance.distance.rows) {
+        for (auto& value : row) {
+            value = huge ? (std::uint64_t{1} << 62) + static_cast<std::uint64_t>(uniform(0, 9))
+                         : static_cast<std::uint64_t>(uniform(0, chance(0.2) ? 3 : 1000));
+        }
+    }
+    if (chance(0.05)) {
+        auto& row = instance.distance.rows[static_cast<std::size_t>(uniform(0, n - 1))];
+        row.pop_back();
+    }
+    if (chance(0.25)) {
+        return instance;
+    }
+    TimeScheduler scheduler;
+    const std::int64_t base = testing::monday + uniform(0, 3) * 86'400;
+    if (chance(0.5)) {
+        scheduler.operation_times = OperationTimes(TimeOfDay{uniform(0, 10) * 3600, 0},
+                                                   TimeOfDay{uniform(11, 23) * 3600, 0});
+    }
+    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (auto& row : scheduler.duration_matrix) {
+        for (auto& value : row) {
+            value = Duration::of_seconds(chance(0.05) ? -uniform(1, 100) : uniform(0, 4 * 3600));
+        }
+    }
+    const bool short_jobs = chance(0.2);
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(
+            Duration::of_seconds(short_jobs && chance(0.5) ? 0 : uniform(0, 5 * 3600)));
+        TimeWindows windows;
+        const std::int64_t count = chance(0.05) ? 0 : uniform(1, 3);
+        for (std::int64_t w = 0; w < count; ++w) {
+            const Instant start{base + uniform(0, 2 * 86'400), 0};
+            windows.windows.emplace_back(start, start + Duration::of_seconds(uniform(0, 8 * 3600)));
+        }
+        if (!chance(0.3)) {
+            std::sort(windows.windows.begin(),
+                      windows.windows.end(),
+                      [](const TimeWindow& a, const TimeWindow& b) { return a.start < b.start; });
+        }
+        scheduler.time_windows.push_back(std::move(windows));
+    }
+    if (chance(0.05)) {
+        scheduler.duration_matrix[static_cast<std::size_t>(uniform(0, n - 1))].pop_back();
+    }
+    if (chance(0.03)) {
+        scheduler.job_durations.pop_back();
+    }
+    // Near the ends of the range (only without hours: closed nights make such a job take a
+    // hundred million loop turns before it overflows).
+    if (!scheduler.operation_times && !scheduler.duration_matrix[0].empty() && chance(0.03)) {
+        scheduler.duration_matrix[0][0] = Duration::of_seconds(Duration::max_seconds / 2);
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
+struct Outcome {
+    std::string failure;
+    Solution best;
+    std::uint64_t iterations = 0;
+    bool incremental = false;
+};
+
+Outcome run(const Instance& instance, Solver::Evaluation evaluation) {
+    Outcome outcome;
+    try {
+        Solver solver(std::nullopt, instance.scheduler, instance.distance, evaluation);
+        outcome.incremental = solver.incremental();
+        solver.solve();
+        outcome.best = solver.best();
+        outcome.iterations = solver.iterations();
+    } catch (const Error& error) {
+        outcome.failure = error.what();
+    }
+    return outcome;
+}
+
+void expect_same_report(const TimeReport& a, const TimeReport& b) {
+    EXPECT_EQ(a.start_time, b.start_time);
+    EXPECT_EQ(a.end_time, b.end_time);
+    EXPECT_EQ(a.duration, b.duration);
+    EXPECT_EQ(a.lateness, b.lateness);
+    EXPECT_EQ(a.working_time, b.working_time);
+    EXPECT_EQ(a.waiting_time, b.waiting_time);
+    EXPECT_EQ(a.traveling_time, b.traveling_time);
+    EXPECT_EQ(a.schedule.size(), b.schedule.size());
+}
+
+TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
+    const char* requested = std::getenv("AH_DIFFERENTIAL_INSTANCES");
+    const long count = requested != nullptr ? std::atol(requested) : 4000;
+    std::mt19937_64 rng(20261218);
+    long incremental = 0;
+    long timed_incremental = 0;
+    for (long k = 0; k < count; ++k) {
+        const Instance instance = random_instance(rng);
+        const Outcome full = run(instance, Solver::Evaluation::full);
+        const Outcome fast = run(instance, Solver::Evaluation::incremental_where_safe);
+        SCOPED_TRACE("instance " + std::to_string(k));
+        ASSERT_EQ(fast.failure, full.failure);
+        ASSERT_EQ(fast.best.route, full.best.route);
+        ASSERT_EQ(fast.best.distance, full.best.distance);
+        ASSERT_EQ(fast.iterations, full.iterations);
+        ASSERT_EQ(fast.best.time_report.has_value(), full.best.time_report.has_value());
+        if (full.best.time_report) {
+            expect_same_report(*fast.best.time_report, *full.best.time_report);
+        }
+        incremental += fast.incremental ? 1 : 0;
+        timed_incremental += fast.incremental && instance.scheduler ? 1 : 0;
+    }
+    // Most instances must exercise the incremental path, with and without time inputs.
+    EXPECT_GT(incremental, count / 2);
+    EXPECT_GT(timed_incremental, count / 4);
+    std::printf("%ld instances, %ld incremental (%ld with time inputs)\n",
+                count,
+                incremental,
+                timed_incremental);
+}
+
+// Candidate by candidate: for random current routes, every move at every pair is judged as a
+// full evaluation of the moved route judges it.
+TEST(Differential, EveryCandidateIsJudgedAsInFull) {
+    std::mt19937_64 rng(7);
+    long judged = 0;
+    long better = 0;
+    for (int k = 0; k < 1500; ++k) {
+        const Instance instance = random_instance(rng);
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        auto evaluator = IncrementalEvaluator::make(penalizer);
+        if (!evaluator) {
+            continue;
+        }
+        const std::size_t n = instance.distance.row_count();
+        Route route(n);
+        std::iota(route.begin(), route.end(), std::size_t{0});
+        std::shuffle(route.begin(), route.end(), rng);
+        const Solution current = penalizer.penalize(route, false);
+        evaluator->refresh(penalizer, current);
+        for (const LocalMove move : testing::all_moves) {
+            const MoveShape shape = MoveShape::of(move);
+            // Every pair the move accepts, rotations of the whole segment included.
+            const std::size_t least = std::max<std::size_t>(1, shape.k == 0 ? 1 : shape.k - 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t j = i + least; j < n; ++j) {
+                    Route moved = route;
+                    move(moved, i, j);
+                    const bool expected =
+                        penalizer.is_better(penalizer.penalize(moved, false), current);
+                    ASSERT_EQ(evaluator->improves(penalizer, current, shape, i, j), expected)
+                        << "instance " << k << " move " << static_cast<int>(shape.kind) << "/"
+                        << shape.k << " at " << i << "," << j;
+                    ++judged;
+                    better += expected ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(better, judged / 50);
+    std::printf("%ld candidates judged, %ld better\n", judged, better);
+}
+
+}  // namespace
+}  // namespace ambling_heron
