@@ -2,7 +2,7 @@
 PYTHONS ?= 3.11 3.13
 DEMO_PYTHON ?= 3.11
 
-.PHONY: demo test deps cpp-test format-check bench clean
+.PHONY: demo test test-sanitize valgrind fuzz fuzz-long deps cpp-test format-check bench clean
 
 deps:
 	@scripts/install-deps
@@ -12,6 +12,26 @@ demo: deps
 
 test: deps
 	@scripts/run-tests $(PYTHONS)
+
+# The C++ and Python tests against an AddressSanitizer + UndefinedBehaviorSanitizer build.
+test-sanitize: deps
+	@scripts/run-sanitized-tests $(PYTHONS)
+
+# The C++ tests under valgrind's memcheck (a smaller differential run: memcheck is ~50x slower).
+valgrind: cpp-test
+	@for t in build/cpp/tests/cpp/*_test; do \
+		echo "== valgrind $$t"; \
+		AH_DIFFERENTIAL_INSTANCES=200 valgrind -q --error-exitcode=1 --leak-check=full \
+			--errors-for-leak-kinds=definite,indirect $$t --gtest_brief=1 || exit 1; \
+	done
+
+# A bounded libFuzzer run (clang, ASan, UBSan); FUZZ_SECONDS for longer runs.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/run-fuzz $(FUZZ_SECONDS)
+
+fuzz-long:
+	@scripts/run-fuzz 3600
 
 # C++ core tests only (GoogleTest through meson test).
 cpp-test: deps

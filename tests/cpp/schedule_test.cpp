@@ -54,6 +54,10 @@ struct ActionCase {
     std::vector<Span> events;
     Duration waiting;
     Duration lateness;
+
+    friend std::ostream& operator<<(std::ostream& out, const ActionCase& c) {
+        return out << c.name;
+    }
 };
 
 class ActionReport : public ::testing::TestWithParam<ActionCase> {};

@@ -2,9 +2,12 @@
 
 #include "error.hpp"
 #include "local_moves/local_moves.hpp"
+#include "penalties/time/operation_times.hpp"
+#include "penalties/time/time_windows.hpp"
 #include "time/instant.hpp"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 // Expects `statement` to throw ambling_heron::Error whose message is exactly `message`.
@@ -17,6 +20,31 @@
             EXPECT_EQ(std::string(error.what()), std::string(message));                            \
         }                                                                                          \
     } while (false)
+
+namespace ambling_heron {
+
+// Readable values in failure messages (and no raw bytes, padding included, in test names).
+inline std::ostream& operator<<(std::ostream& out, Duration d) {
+    return out << d.seconds << "s+" << d.nanos << "ns";
+}
+
+inline std::ostream& operator<<(std::ostream& out, TimeOfDay t) {
+    return out << "tod " << t.seconds << "s+" << t.nanos << "ns";
+}
+
+inline std::ostream& operator<<(std::ostream& out, Instant t) {
+    return out << "unix " << t.seconds << "s+" << t.nanos << "ns";
+}
+
+inline std::ostream& operator<<(std::ostream& out, const OperationTimes& hours) {
+    return out << "[" << hours.daily_start << ", " << hours.daily_end << ")";
+}
+
+inline std::ostream& operator<<(std::ostream& out, const TimeWindow& window) {
+    return out << "[" << window.start << ", " << window.end << "]";
+}
+
+}  // namespace ambling_heron
 
 namespace ambling_heron::testing {
 

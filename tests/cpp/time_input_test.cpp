@@ -15,6 +15,10 @@ struct HoursCase {
     std::uint64_t start;
     std::uint64_t end;
     std::optional<std::pair<TimeOfDay, TimeOfDay>> expected;  // none: no operating hours
+
+    friend std::ostream& operator<<(std::ostream& out, const HoursCase& c) {
+        return out << c.start << "-" << c.end;
+    }
 };
 
 class OperationTimesInput : public ::testing::TestWithParam<HoursCase> {};

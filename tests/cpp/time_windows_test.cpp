@@ -21,6 +21,10 @@ struct NextWindowCase {
     std::vector<TimeWindow> list;
     Instant t;
     std::optional<NextWindow> expected;
+
+    friend std::ostream& operator<<(std::ostream& out, const NextWindowCase& c) {
+        return out << c.name;
+    }
 };
 
 class NextWindowTable : public ::testing::TestWithParam<NextWindowCase> {};
