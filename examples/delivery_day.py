@@ -10,6 +10,8 @@ import math
 from dataclasses import dataclass
 from datetime import datetime, timezone
 
+from solve_inputs import SolveInputs
+
 DAY = datetime(2026, 12, 21, tzinfo=timezone.utc)  # a Monday
 SPEED_M_PER_S = 20_000 / 3600
 OPERATING_HOURS = (8 * 3600, 17 * 3600)  # seconds after midnight
@@ -56,7 +58,7 @@ def at(clock: str) -> int:
     return int(DAY.timestamp()) + hours * 3600 + minutes * 60
 
 
-def inputs() -> dict[str, object]:
+def inputs() -> SolveInputs:
     """The keyword arguments of solve() for this day."""
     distance = [[metres(a, b) for b in STOPS] for a in STOPS]
     return {

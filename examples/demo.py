@@ -8,18 +8,12 @@ from delivery_day import STOPS, clock, inputs, minutes
 
 def print_schedule(result: ambling_heron.PyOutput) -> None:
     """The schedule as a table of clock times, kinds and locations."""
-    event = None
     print(f"  {'from':>5}  {'to':>5}  {'what':<7} where")
     for ev in result.schedule or []:
-        event = type(ev).__mro__[1]
+        what = type(ev).__name__.removeprefix("PyEvent_").lower()  # work, wait or travel
         start, end = ev._0.window
-        match ev:
-            case event.Work(work):
-                what, where = "work", STOPS[work.location].name
-            case event.Travel(_):
-                what, where = "travel", ""
-            case event.Wait(_):
-                what, where = "wait", ""
+        location = getattr(ev._0, "location", None)  # only work has a location
+        where = STOPS[location].name if location is not None else ""
         print(f"  {clock(start):>5}  {clock(end):>5}  {what:<7} {where}")
 
 
@@ -38,6 +32,7 @@ def main() -> None:
     print("  route:", " -> ".join(STOPS[k].name.split(",")[0] for k in result.route))
     print(f"  distance: {result.distance} m, iterations: {result.iterations}, "
           f"time taken: {result.time_taken_microseconds} us")
+    assert result.start_time is not None and result.end_time is not None  # time inputs given
     print(f"  start {clock(result.start_time)}, end {clock(result.end_time)}; "
           f"lateness {minutes(result.lateness)}, working {minutes(result.working_time)}, "
           f"waiting {minutes(result.waiting_time)}, traveling {minutes(result.traveling_time)}, "

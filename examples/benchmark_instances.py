@@ -1,0 +1,81 @@
+"""Solves standard benchmark instances from shared/data under a time limit.
+
+TSPTW instances are mapped as readers.py explains, so that zero lateness means a feasible tour
+and traveling_time / K is its cost; TSPLIB instances are solved on distances alone. The table
+shows each result next to the best-known value of the set's README.
+
+    python examples/benchmark_instances.py --time-limit 10
+    python examples/benchmark_instances.py --time-limit 2 n20w20.001 berlin52
+"""
+
+from __future__ import annotations
+
+import argparse
+import csv
+from pathlib import Path
+
+import ambling_heron
+from readers import read_tsplib, read_tsptw
+
+DEFAULT_DATA = Path(__file__).resolve().parents[2] / "shared" / "data"
+SCALE = 1000
+
+
+def best_known(data: Path) -> dict[str, tuple[Path, int]]:
+    """Instance name -> (file, best-known value) over every set's best_known.csv."""
+    known: dict[str, tuple[Path, int]] = {}
+    for table in sorted(data.glob("**/best_known.csv")):
+        with table.open(newline="") as rows:
+            for row in csv.DictReader(rows):
+                value = int(row.get("best_known") or row["optimum"])
+                name = row["instance"]  # "berlin52.tsp" in TSPLIB, "n20w20.001" in TSPTW sets
+                if (table.parent / name).exists():
+                    known[Path(name).stem] = (table.parent / name, value)
+                else:
+                    known[name] = (table.parent / f"{name}.tsptw", value)
+    return known
+
+
+def solve_one(file: Path, best: int, time_limit: int) -> dict[str, object]:
+    """One instance: its size, what the solver found, and the gap to the best-known value."""
+    if file.suffix == ".tsptw":
+        instance = read_tsptw(file)
+        result = ambling_heron.solve(**instance.solve_inputs(SCALE), time_limit=time_limit)
+        assert result.traveling_time is not None and result.lateness is not None
+        cost = result.traveling_time / SCALE
+        late: object = result.lateness
+    else:
+        matrix, _ = read_tsplib(file)
+        result = ambling_heron.solve(matrix, time_limit=time_limit)
+        cost = result.distance
+        late = "-"
+    return {
+        "instance": file.stem,
+        "n": len(result.route),
+        "lateness": late,
+        "cost": cost,
+        "best": best,
+        "gap": 100.0 * (cost - best) / best,
+        "descents": result.iterations,
+    }
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("names", nargs="*", help="instances to solve (default: all)")
+    parser.add_argument("--time-limit", type=int, default=5, help="seconds per instance")
+    parser.add_argument("--data", type=Path, default=DEFAULT_DATA, help="the shared/data folder")
+    args = parser.parse_args()
+
+    known = best_known(args.data)
+    names = args.names or sorted(known, key=lambda name: (known[name][0].suffix, name))
+    print(f"{'instance':<14} {'n':>4} {'lateness':>9} {'cost':>12} {'best known':>11} {'gap':>8} {'descents':>9}")
+    for name in names:
+        file, best = known[name]
+        row = solve_one(file, best, args.time_limit)
+        print(f"{row['instance']:<14} {row['n']:>4} {row['lateness']!s:>9} {row['cost']:>12.1f} "
+              f"{row['best']:>11} {row['gap']:>7.1f}% {row['descents']:>9}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,79 @@
+"""Every example runs, on small inputs, and prints what it promises."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+EXAMPLES = Path(__file__).resolve().parents[1] / "examples"
+DATA = Path(__file__).resolve().parents[2] / "shared" / "data"
+
+
+def run(*args, timeout=120):
+    completed = subprocess.run(
+        [sys.executable, *args], cwd=EXAMPLES, capture_output=True, text=True, timeout=timeout,
+        env={**os.environ, "PYTHONPATH": str(EXAMPLES)},
+    )
+    assert completed.returncode == 0, completed.stderr
+    return completed.stdout
+
+
+def test_demo_prints_route_and_schedule():
+    out = run("demo.py")
+    assert "distance:" in out and "iterations: 1," in out
+    assert "Deliveries on Monday 2026-12-21" in out
+    assert "08:00  08:01  work    Depot, Alcantara" in out  # only routes from the depot are on time
+    assert "lateness 0 min" in out
+
+
+@pytest.mark.skipif(not DATA.exists(), reason="shared/data is not beside the repository")
+def test_benchmark_instances_reach_known_values():
+    out = run("benchmark_instances.py", "--time-limit", "1", "--data", str(DATA), "n20w20.001", "ftv33")
+    rows = {line.split()[0]: line.split() for line in out.splitlines()[1:]}
+    # n20w20.001: on time (lateness 0), and no cost below the proven optimum.
+    assert rows["n20w20.001"][2] == "0"
+    assert float(rows["n20w20.001"][3]) >= 378
+    assert float(rows["ftv33"][3]) >= 1286
+
+
+def test_tsptw_mapping_makes_the_known_tour_on_time():
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        import ambling_heron
+        from readers import read_tsptw
+    finally:
+        sys.path.remove(str(EXAMPLES))
+    if not DATA.exists():
+        pytest.skip("shared/data is not beside the repository")
+    instance = read_tsptw(DATA / "tsptw" / "dumas" / "n20w20.001.tsptw")
+    tour_file = DATA / "tsptw" / "dumas" / "tours" / "n20w20.001.378.tour"
+    numbers = tour_file.read_text().split("TOUR_SECTION")[1].split("-1")[0].split()
+    tour = [int(x) - 1 for x in numbers]
+    inputs = instance.solve_inputs(1000)
+    # Relabel the locations in tour order, then evaluate the identity route only: a time limit of
+    # -1 s has passed before the first descent, so the result is the identity route's schedule.
+    reordered = {
+        "distance_matrix": [[instance.matrix[a][b] for b in tour] for a in tour],
+        "duration_matrix": [[inputs["duration_matrix"][a][b] for b in tour] for a in tour],
+        "job_durations": [1] * len(tour),
+        "time_windows": [inputs["time_windows"][a] for a in tour],
+    }
+    result = ambling_heron.solve(**reordered, time_limit=2**64 - 1)
+    assert result.iterations == 0
+    assert result.lateness == 0
+    assert result.traveling_time == 378 * 1000
+
+
+def test_parallel_solves_in_processes():
+    out = run("parallel.py", "--workers", "2", "--time-limit", "1", "--instances", "2")
+    assert "2 solves" in out and out.count("descents") == 2
+
+
+def test_plot_writes_a_png(tmp_path):
+    pytest.importorskip("matplotlib")
+    target = tmp_path / "day.png"
+    out = run("plot_solution.py", str(target))
+    assert "wrote" in out
+    assert target.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
