@@ -216,3 +216,17 @@ def test_failures_leave_no_references_behind(internal_error):
     gc.collect()
     assert (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix)) == before
     assert sys.getallocatedblocks() - blocks < 100
+
+
+def test_sub_interpreters_are_refused():
+    import subprocess
+
+    pytest.importorskip("_testcapi")
+    code = (
+        "import _testcapi, ambling_heron\n"
+        "print(_testcapi.run_in_subinterp('import ambling_heron'))\n"
+        "print(ambling_heron.solve([[0]]).route)\n"
+    )
+    completed = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert completed.stdout.split() == ["-1", "[0]"]  # refused there, still usable here
+    assert "ImportError: ambling_heron does not support sub-interpreters" in completed.stderr

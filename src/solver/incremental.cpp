@@ -129,21 +129,6 @@ MoveShape MoveShape::of(LocalMove move) {
     return {Kind::rotate_right, move == rotate_right_1 ? 1u : move == rotate_right_2 ? 2u : 3u};
 }
 
-std::size_t MoveShape::source(std::size_t i, std::size_t j, std::size_t position) const {
-    const std::size_t length = j - i + 1;
-    switch (kind) {
-    case Kind::reverse:
-        return i + j - position;
-    case Kind::swap:
-        return position == i ? j : position == j ? i : position;
-    case Kind::rotate_left:
-        return position + k <= j ? position + k : position - (length - k);
-    case Kind::rotate_right:
-        return position < i + k ? position + (length - k) : position - k;
-    }
-    return position;
-}
-
 std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& penalizer) {
     const DistanceMatrix& matrix = penalizer.distance_matrix();
     const std::size_t n = matrix.row_count();

@@ -23,7 +23,21 @@ struct MoveShape {
     static MoveShape of(LocalMove move);
 
     // The position of `current` whose location the move puts at `position` (within i..j).
-    std::size_t source(std::size_t i, std::size_t j, std::size_t position) const;
+    // Inline: it is asked for every position a candidate's schedule is simulated over.
+    std::size_t source(std::size_t i, std::size_t j, std::size_t position) const {
+        const std::size_t length = j - i + 1;
+        switch (kind) {
+        case Kind::reverse:
+            return i + j - position;
+        case Kind::swap:
+            return position == i ? j : position == j ? i : position;
+        case Kind::rotate_left:
+            return position + k <= j ? position + k : position - (length - k);
+        case Kind::rotate_right:
+            return position < i + k ? position + (length - k) : position - k;
+        }
+        return position;
+    }
 };
 
 // Decides whether a move improves `current` with exactly the answer a full evaluation gives,
