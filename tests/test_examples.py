@@ -1,5 +1,6 @@
 """Every example runs, on small inputs, and prints what it promises."""
 
+import importlib.util
 import os
 import subprocess
 import sys
@@ -12,9 +13,14 @@ DATA = Path(__file__).resolve().parents[2] / "shared" / "data"
 
 
 def run(*args, timeout=120):
+    env = {**os.environ, "PYTHONPATH": str(EXAMPLES)}
+    if "LD_PRELOAD" in env:
+        # Under the sanitizer run the examples' own imports (numpy, matplotlib) keep memory until
+        # exit; this process checks the module's leaks, the children only its memory errors.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     completed = subprocess.run(
         [sys.executable, *args], cwd=EXAMPLES, capture_output=True, text=True, timeout=timeout,
-        env={**os.environ, "PYTHONPATH": str(EXAMPLES)},
+        env=env,
     )
     assert completed.returncode == 0, completed.stderr
     return completed.stdout
@@ -71,8 +77,8 @@ def test_parallel_solves_in_processes():
     assert "2 solves" in out and out.count("descents") == 2
 
 
+@pytest.mark.skipif(importlib.util.find_spec("matplotlib") is None, reason="needs the plot extra")
 def test_plot_writes_a_png(tmp_path):
-    pytest.importorskip("matplotlib")
     target = tmp_path / "day.png"
     out = run("plot_solution.py", str(target))
     assert "wrote" in out
