@@ -35,17 +35,35 @@ struct Duration {
     friend constexpr auto operator<=>(const Duration&, const Duration&) = default;
 };
 
-[[noreturn]] void fail_duration_sum();
-[[noreturn]] void fail_duration_difference();
-
-// Hot in the schedule simulation, so inline. Operands lie within ±max_seconds, so the raw 64-bit
-// arithmetic cannot wrap before the range check.
-inline Duration operator+(Duration a, Duration b) {
-    Duration sum{a.seconds + b.seconds, a.nanos + b.nanos};
+// Sums and differences of (seconds, nanoseconds) pairs with the nanosecond part kept in
+// [0, 999'999'999], for durations, instants and times of day alike. The callers' operands are
+// far inside 64 bits, so the raw arithmetic cannot wrap; range checks are the callers'.
+template <class Result, class A, class B>
+constexpr Result add_parts(A a, B b) {
+    Result sum{a.seconds + b.seconds, a.nanos + b.nanos};
     if (sum.nanos >= Duration::nanos_per_second) {
         sum.nanos -= Duration::nanos_per_second;
         ++sum.seconds;
     }
+    return sum;
+}
+
+template <class Result, class A, class B>
+constexpr Result subtract_parts(A a, B b) {
+    Result difference{a.seconds - b.seconds, a.nanos - b.nanos};
+    if (difference.nanos < 0) {
+        difference.nanos += Duration::nanos_per_second;
+        --difference.seconds;
+    }
+    return difference;
+}
+
+[[noreturn]] void fail_duration_sum();
+[[noreturn]] void fail_duration_difference();
+
+// Hot in the schedule simulation, so inline.
+inline Duration operator+(Duration a, Duration b) {
+    const auto sum = add_parts<Duration>(a, b);
     if (!sum.in_range()) {
         fail_duration_sum();
     }
@@ -53,11 +71,7 @@ inline Duration operator+(Duration a, Duration b) {
 }
 
 inline Duration operator-(Duration a, Duration b) {
-    Duration difference{a.seconds - b.seconds, a.nanos - b.nanos};
-    if (difference.nanos < 0) {
-        difference.nanos += Duration::nanos_per_second;
-        --difference.seconds;
-    }
+    const auto difference = subtract_parts<Duration>(a, b);
     if (!difference.in_range()) {
         fail_duration_difference();
     }

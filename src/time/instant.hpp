@@ -42,12 +42,7 @@ struct TimeOfDay {
 
 // The difference of two times of day: a signed duration within one day.
 inline Duration operator-(TimeOfDay a, TimeOfDay b) {
-    Duration difference{a.seconds - b.seconds, a.nanos - b.nanos};
-    if (difference.nanos < 0) {
-        difference.nanos += Duration::nanos_per_second;
-        --difference.seconds;
-    }
-    return difference;
+    return subtract_parts<Duration>(a, b);
 }
 
 // A UTC date-time without zone, held as whole seconds since 1970-01-01 00:00:00 plus a
@@ -83,11 +78,7 @@ struct Instant {
 // Hot in the schedule simulation, so inline. Durations stay within ±9.3e15 s and instants within
 // ±8.3e12 s, so the raw sums cannot wrap before the range check.
 inline Instant operator+(Instant t, Duration d) {
-    Instant sum{t.seconds + d.seconds, t.nanos + d.nanos};
-    if (sum.nanos >= Duration::nanos_per_second) {
-        sum.nanos -= Duration::nanos_per_second;
-        ++sum.seconds;
-    }
+    const auto sum = add_parts<Instant>(t, d);
     if (sum.seconds < Instant::min_seconds || sum.seconds > Instant::max_seconds) {
         fail_instant_add();
     }
@@ -95,11 +86,7 @@ inline Instant operator+(Instant t, Duration d) {
 }
 
 inline Instant operator-(Instant t, Duration d) {
-    Instant difference{t.seconds - d.seconds, t.nanos - d.nanos};
-    if (difference.nanos < 0) {
-        difference.nanos += Duration::nanos_per_second;
-        --difference.seconds;
-    }
+    const auto difference = subtract_parts<Instant>(t, d);
     if (difference.seconds < Instant::min_seconds || difference.seconds > Instant::max_seconds) {
         fail_instant_subtract();
     }
@@ -108,12 +95,7 @@ inline Instant operator-(Instant t, Duration d) {
 
 // Two instants lie at most 1.7e13 s apart, well inside the duration range.
 inline Duration operator-(Instant a, Instant b) {
-    Duration difference{a.seconds - b.seconds, a.nanos - b.nanos};
-    if (difference.nanos < 0) {
-        difference.nanos += Duration::nanos_per_second;
-        --difference.seconds;
-    }
-    return difference;
+    return subtract_parts<Duration>(a, b);
 }
 
 }  // namespace ambling_heron
