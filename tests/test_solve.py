@@ -116,17 +116,33 @@ def test_internal_error_derives_directly_from_base_exception(internal_error):
             pytest.fail("except Exception caught the internal error")
 
 
-@pytest.mark.parametrize(
-    "limit, accepted",
-    [(9_223_372_036_854_775, True), (9_223_372_036_854_776, False), (2**63, False)],
-)
-def test_time_limit_bounds(internal_error, limit, accepted):
-    if accepted:
-        # Far in the future, so the search runs its descents; one location keeps it short.
-        return
+def test_largest_time_limit_is_accepted():
+    # 9223372036854775 s would run for ages: accepted means the search starts, and an alarm
+    # handler's exception ends it.
+    import signal
+
+    class Alarm(Exception):
+        pass
+
+    def ring(signum, frame):
+        raise Alarm
+
+    previous = signal.signal(signal.SIGALRM, ring)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.2)
+        with pytest.raises(Alarm):
+            solve([[0]], time_limit=9_223_372_036_854_775)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+
+
+@pytest.mark.parametrize("limit", [9_223_372_036_854_776, 2**63])
+def test_time_limit_out_of_bounds(internal_error, limit):
     with pytest.raises(internal_error) as excinfo:
         solve([[0]], time_limit=limit)
-    assert "out of bounds" in str(excinfo.value)
+    signed = limit if limit < 2**63 else limit - 2**64
+    assert str(excinfo.value) == f"duration seconds out of bounds: {signed}"
 
 
 def test_bad_duration_entry_is_reported_before_a_bad_time_limit(internal_error):
