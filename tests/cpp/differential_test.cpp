@@ -192,5 +192,58 @@ TEST(Differential, EveryCandidateIsJudgedAsInFull) {
     std::printf("%ld candidates judged, %ld better\n", judged, better);
 }
 
+// The closed form for actions that wait for no window, against the simulation itself, on starts
+// all round the clock and lengths around a day's opening time (ending exactly at closing time
+// included), with and without operating hours.
+TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
+    const std::optional<OperationTimes> hour_sets[] = {
+        std::nullopt,
+        OperationTimes(TimeOfDay{8 * 3600, 0}, TimeOfDay{17 * 3600, 0}),
+        OperationTimes(TimeOfDay{0, 0}, TimeOfDay{3600, 0}),
+        OperationTimes(TimeOfDay{0, 0}, TimeOfDay{86'399, 0}),
+        OperationTimes(TimeOfDay{86'000, 0}, TimeOfDay{86'399, 0}),
+    };
+    const std::int64_t lengths[] = {
+        1, 59, 3599, 3600, 3601, 32'400, 32'401, 86'399, 86'400, 200'000};
+    for (const auto& hours : hour_sets) {
+        const OpenClock clock = OpenClock::of(hours);
+        // Starts on the day before 1970 as well, where the day number is negative.
+        for (std::int64_t start = -86'400; start < 86'400 * 2; start += 1201) {
+            for (const std::int64_t length : lengths) {
+                for (const std::int64_t offset : {0, 1, -1}) {
+                    const Instant from{start + offset, 0};
+                    const Duration d = Duration::of_seconds(length);
+                    const TimeReport travel =
+                        action_report(d, nullptr, hours, from, true, std::nullopt, false);
+                    ASSERT_EQ(clock.end(from, length), travel.end_time)
+                        << "start " << from.seconds << " length " << length;
+                }
+            }
+        }
+        // Starts exactly at opening and closing, lengths that end exactly at closing time.
+        if (hours) {
+            const std::int64_t open = hours->daily_start.seconds;
+            const std::int64_t close = hours->daily_end.seconds;
+            for (const std::int64_t at : {open, close, open - 1, close - 1}) {
+                for (const std::int64_t length : {close - open, close - at, 2 * (close - open)}) {
+                    if (length <= 0) {
+                        continue;
+                    }
+                    const Instant from{testing::monday + at, 0};
+                    const TimeReport travel = action_report(Duration::of_seconds(length),
+                                                            nullptr,
+                                                            hours,
+                                                            from,
+                                                            true,
+                                                            std::nullopt,
+                                                            false);
+                    ASSERT_EQ(clock.end(from, length), travel.end_time)
+                        << "start " << at << " length " << length;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ambling_heron
