@@ -169,19 +169,6 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!time_arithmetic_is_safe(*scheduler, n)) {
             return std::nullopt;
         }
-        const auto& hours = scheduler->operation_times;
-        if (hours && (hours->daily_start.nanos != 0 || hours->daily_end.nanos != 0)) {
-            return std::nullopt;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            for (const TimeWindow& window : scheduler->time_windows[k].windows) {
-                if (window.start.nanos != 0 || window.end.nanos != 0) {
-                    return std::nullopt;
-                }
-            }
-            evaluator.last_end_.push_back(scheduler->time_windows[k].windows.back().end);
-        }
-        evaluator.clock_ = OpenClock::of(hours);
         evaluator.timed_ = true;
         evaluator.travel_forward_.resize(n);
         evaluator.travel_backward_.resize(n);
@@ -224,54 +211,31 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     }
 }
 
-OpenClock OpenClock::of(const std::optional<OperationTimes>& operation_times) {
-    if (!operation_times) {
-        return OpenClock{};
-    }
-    return OpenClock{true,
-                     operation_times->daily_start.seconds,
-                     operation_times->daily_end.seconds - operation_times->daily_start.seconds};
-}
-
 void IncrementalEvaluator::work(State& state,
                                 const TimeScheduler& scheduler,
                                 std::size_t loc) const {
-    const Instant last_end = last_end_[loc];
-    if (!(state.end > last_end)) {
-        state.end = run_action(scheduler.job_durations[loc],
-                               &scheduler.time_windows[loc],
-                               scheduler.operation_times,
-                               state.end,
-                               false,
-                               loc,
-                               state.sums,
-                               nullptr);
-        return;
-    }
-    // Past its last window the work waits for none, and all of its overrun is lateness.
-    const Duration job = scheduler.job_durations[loc];
-    if (!job.is_positive()) {
-        return;
-    }
-    const Instant end = clock_.end(state.end, job.seconds);
-    state.sums.working += job;
-    state.sums.waiting += (end - state.end) - job;
-    state.sums.lateness += end - last_end;
-    state.end = end;
+    state.end = run_action(scheduler.job_durations[loc],
+                           &scheduler.time_windows[loc],
+                           scheduler.operation_times,
+                           state.end,
+                           false,
+                           loc,
+                           state.sums,
+                           nullptr);
 }
 
 void IncrementalEvaluator::travel_on(State& state,
                                      const TimeScheduler& scheduler,
                                      std::size_t loc,
                                      std::size_t next) const {
-    const Duration travel = scheduler.duration_matrix[loc][next];
-    if (!travel.is_positive()) {
-        return;
-    }
-    const Instant end = clock_.end(state.end, travel.seconds);
-    state.sums.traveling += travel;
-    state.sums.waiting += (end - state.end) - travel;
-    state.end = end;
+    state.end = run_action(scheduler.duration_matrix[loc][next],
+                           nullptr,
+                           scheduler.operation_times,
+                           state.end,
+                           true,
+                           0,
+                           state.sums,
+                           nullptr);
 }
 
 std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalizer,

@@ -41,39 +41,6 @@ struct MoveShape {
     }
 };
 
-// Where an action that waits for no window ends. With whole seconds throughout, operating hours
-// act as a clock of open seconds: the action ends where that clock has advanced by its length,
-// at closing time rather than the next opening when it lands on a day's end. This is what
-// run_action computes for such an action (a travel, or a work past its last window), in a few
-// operations instead of one loop turn per piece and wait.
-struct OpenClock {
-    bool hours = false;
-    std::int64_t opens = 0;        // seconds after midnight
-    std::int64_t open_length = 0;  // seconds open per day
-
-    // Whole-second hours; none: open around the clock.
-    static OpenClock of(const std::optional<OperationTimes>& operation_times);
-
-    // `start` in whole seconds, `length` positive.
-    Instant end(Instant start, std::int64_t length) const {
-        if (!hours) {
-            return Instant{start.seconds + length, 0};
-        }
-        const std::int64_t day = floor_div(start.seconds, seconds_per_day);
-        const std::int64_t time_of_day = start.seconds - day * seconds_per_day;
-        // Open seconds from the start day's opening to the end, less one (a closed start counts
-        // as the next opening); whole open days in it are the nights the action spans. Most
-        // actions span at most one, which spares a division by a variable.
-        const std::int64_t within =
-            std::clamp<std::int64_t>(time_of_day - opens, 0, open_length) + length - 1;
-        const std::int64_t nights = within < open_length       ? 0
-                                    : within < 2 * open_length ? 1
-                                                               : within / open_length;
-        return Instant{(day + nights) * seconds_per_day + opens + within - nights * open_length + 1,
-                       0};
-    }
-};
-
 // Decides whether a move improves `current` with exactly the answer a full evaluation gives,
 // from caches of `current`: prefix sums of the forward and backward legs (distance and travel
 // time) and the simulation state before and after every position. Only built for inputs under
@@ -132,8 +99,6 @@ private:
     // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
     // window, and its lateness can only grow with a later start.
     std::vector<Instant> suffix_last_end_;
-    std::vector<Instant> last_end_;  // end of each location's last window
-    OpenClock clock_;
 };
 
 }  // namespace ambling_heron

@@ -213,8 +213,13 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                 for (const std::int64_t offset : {0, 1, -1}) {
                     const Instant from{start + offset, 0};
                     const Duration d = Duration::of_seconds(length);
+                    // Recording takes the loop, so this compares the closed form with it.
                     const TimeReport travel =
+                        action_report(d, nullptr, hours, from, true, std::nullopt, true);
+                    const TimeReport quiet =
                         action_report(d, nullptr, hours, from, true, std::nullopt, false);
+                    ASSERT_EQ(quiet.end_time, travel.end_time);
+                    ASSERT_EQ(quiet.waiting_time, travel.waiting_time);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
                         << "start " << from.seconds << " length " << length;
                 }

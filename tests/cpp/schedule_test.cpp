@@ -177,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{'-', on_day(0, 17), on_day(1, 8)}, {'t', on_day(1, 8), on_day(1, 9)}},
                    hours(15),
                    {}},
+        // Past its last window the work waits only for the hours: 11:00-17:00, then 08:00-10:00
+        // on Tuesday, and all of its overrun past Monday 10:00 is lateness.
+        ActionCase{"past the last window",
+                   hours(8),
+                   morning,
+                   office,
+                   at(11),
+                   {{'w', at(11), at(17)},
+                    {'-', at(17), on_day(1, 8)},
+                    {'w', on_day(1, 8), on_day(1, 10)}},
+                   hours(15),
+                   hours(24)},
         // Window 20:00-22:00 lies outside the hours: the work waits for Tuesday and is 11 h late.
         ActionCase{"window outside the hours",
                    hours(1),

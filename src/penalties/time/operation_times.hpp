@@ -3,6 +3,10 @@
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 namespace ambling_heron {
 
 // Daily operating hours, the same every day; they cannot span midnight.
@@ -21,6 +25,47 @@ struct OperationTimes {
             return Duration{};
         }
         return Duration::of_seconds(seconds_per_day) + (daily_start - t);
+    }
+};
+
+// Where an action that waits for no window ends. With whole seconds throughout, operating hours
+// act as a clock of open seconds: the action ends where that clock has advanced by its length,
+// at closing time rather than the next opening when it lands on a day's end. This is what the
+// action simulation's loop computes for such an action (a travel, or a work past its last
+// window), in a few operations instead of one loop turn per piece and wait.
+struct OpenClock {
+    bool hours = false;
+    std::int64_t opens = 0;        // seconds after midnight
+    std::int64_t open_length = 0;  // seconds open per day
+
+    // None: open around the clock. The hours must be whole seconds.
+    static OpenClock of(const std::optional<OperationTimes>& operation_times) {
+        if (!operation_times) {
+            return OpenClock{};
+        }
+        return OpenClock{true,
+                         operation_times->daily_start.seconds,
+                         operation_times->daily_end.seconds - operation_times->daily_start.seconds};
+    }
+
+    // `start` in whole seconds, `length` positive and at most the span left to the instant range
+    // (so nothing here can leave 64 bits); the result may still lie past the range.
+    Instant end(Instant start, std::int64_t length) const {
+        if (!hours) {
+            return Instant{start.seconds + length, 0};
+        }
+        const std::int64_t day = floor_div(start.seconds, seconds_per_day);
+        const std::int64_t time_of_day = start.seconds - day * seconds_per_day;
+        // Open seconds from the start day's opening to the end, less one (a closed start counts
+        // as the next opening); whole open days in it are the nights the action spans. Most
+        // actions span at most one, which spares a division by a variable.
+        const std::int64_t within =
+            std::clamp<std::int64_t>(time_of_day - opens, 0, open_length) + length - 1;
+        const std::int64_t nights = within < open_length       ? 0
+                                    : within < 2 * open_length ? 1
+                                                               : within / open_length;
+        return Instant{(day + nights) * seconds_per_day + opens + within - nights * open_length + 1,
+                       0};
     }
 };
 

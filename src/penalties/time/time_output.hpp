@@ -59,6 +59,43 @@ struct ActionFigures {
     Duration lateness;
 };
 
+// The loop of run_action for an action that records nothing and waits for no window (a travel,
+// or a work past its last window), in closed form: the same end, figures and failure, without
+// one loop turn per piece and wait. None, with nothing changed, when it does not apply: a window
+// ahead, or a sub-second part anywhere.
+inline std::optional<Instant>
+unwindowed_action(Duration duration,
+                  const TimeWindows* time_windows,
+                  const std::optional<OperationTimes>& operation_times,
+                  Instant start,
+                  bool is_travel,
+                  ActionFigures& figures) {
+    if (duration.nanos != 0 || start.nanos != 0 ||
+        (operation_times &&
+         (operation_times->daily_start.nanos != 0 || operation_times->daily_end.nanos != 0)) ||
+        (time_windows != nullptr && time_windows->next_window(start))) {
+        return std::nullopt;
+    }
+    // The loop's instants only grow towards the end, so it fails on the way exactly when the
+    // end lies past the range.
+    if (duration.seconds > Instant::max_seconds - start.seconds) {
+        fail_instant_add();
+    }
+    const Instant end = OpenClock::of(operation_times).end(start, duration.seconds);
+    if (end.seconds > Instant::max_seconds) {
+        fail_instant_add();
+    }
+    (is_travel ? figures.traveling : figures.working) += duration;
+    figures.waiting += (end - start) - duration;
+    if (!is_travel && time_windows != nullptr && !time_windows->windows.empty()) {
+        const Instant last_end = time_windows->windows.back().end;
+        if (end > last_end) {
+            figures.lateness += end - last_end;
+        }
+    }
+    return end;
+}
+
 // The simulation of one action behind action_report: adds its figures to `figures`, appends its
 // events to `events` unless that is null, and returns the instant it ends. Inline because it runs
 // twice per location of every candidate route.
@@ -70,6 +107,12 @@ inline Instant run_action(Duration duration,
                           std::size_t location,
                           ActionFigures& figures,
                           std::vector<ScheduleEvent>* events) {
+    if (events == nullptr && duration.is_positive()) {
+        if (const auto end = unwindowed_action(
+                duration, time_windows, operation_times, start, is_travel, figures)) {
+            return *end;
+        }
+    }
     Instant current = start;
     Duration remaining = duration;
     Duration pending_wait;
