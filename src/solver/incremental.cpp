@@ -169,6 +169,20 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!time_arithmetic_is_safe(*scheduler, n)) {
             return std::nullopt;
         }
+        // Whole seconds throughout, so that actions without windows ahead take the closed form.
+        const auto& hours = scheduler->operation_times;
+        if (hours && (hours->daily_start.nanos != 0 || hours->daily_end.nanos != 0)) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            for (const TimeWindow& window : scheduler->time_windows[k].windows) {
+                if (window.start.nanos != 0 || window.end.nanos != 0) {
+                    return std::nullopt;
+                }
+            }
+            evaluator.last_end_.push_back(scheduler->time_windows[k].windows.back().end);
+        }
+        evaluator.clock_ = OpenClock::of(hours);
         evaluator.timed_ = true;
         evaluator.travel_forward_.resize(n);
         evaluator.travel_backward_.resize(n);
@@ -211,10 +225,20 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     }
 }
 
+// Both as run_action would do them; the checks that pick its closed form are made here from
+// what make established once (whole seconds) and the location's last window end.
 void IncrementalEvaluator::work(State& state,
                                 const TimeScheduler& scheduler,
                                 std::size_t loc) const {
-    state.end = run_action(scheduler.job_durations[loc],
+    const Duration job = scheduler.job_durations[loc];
+    if (state.end > last_end_[loc]) {
+        if (job.is_positive()) {
+            state.end = unwindowed_action(
+                job, &scheduler.time_windows[loc], clock_, state.end, false, state.sums);
+        }
+        return;
+    }
+    state.end = run_action(job,
                            &scheduler.time_windows[loc],
                            scheduler.operation_times,
                            state.end,
@@ -228,14 +252,10 @@ void IncrementalEvaluator::travel_on(State& state,
                                      const TimeScheduler& scheduler,
                                      std::size_t loc,
                                      std::size_t next) const {
-    state.end = run_action(scheduler.duration_matrix[loc][next],
-                           nullptr,
-                           scheduler.operation_times,
-                           state.end,
-                           true,
-                           0,
-                           state.sums,
-                           nullptr);
+    const Duration travel = scheduler.duration_matrix[loc][next];
+    if (travel.is_positive()) {
+        state.end = unwindowed_action(travel, nullptr, clock_, state.end, true, state.sums);
+    }
 }
 
 std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalizer,

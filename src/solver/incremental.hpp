@@ -99,6 +99,8 @@ private:
     // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
     // window, and its lateness can only grow with a later start.
     std::vector<Instant> suffix_last_end_;
+    std::vector<Instant> last_end_;  // end of each location's last window
+    OpenClock clock_;
 };
 
 }  // namespace ambling_heron

@@ -59,29 +59,22 @@ struct ActionFigures {
     Duration lateness;
 };
 
-// The loop of run_action for an action that records nothing and waits for no window (a travel,
-// or a work past its last window), in closed form: the same end, figures and failure, without
-// one loop turn per piece and wait. None, with nothing changed, when it does not apply: a window
-// ahead, or a sub-second part anywhere.
-inline std::optional<Instant>
-unwindowed_action(Duration duration,
-                  const TimeWindows* time_windows,
-                  const std::optional<OperationTimes>& operation_times,
-                  Instant start,
-                  bool is_travel,
-                  ActionFigures& figures) {
-    if (duration.nanos != 0 || start.nanos != 0 ||
-        (operation_times &&
-         (operation_times->daily_start.nanos != 0 || operation_times->daily_end.nanos != 0)) ||
-        (time_windows != nullptr && time_windows->next_window(start))) {
-        return std::nullopt;
-    }
+// The loop of run_action for a positive action that records nothing and waits for no window (a
+// travel, or a work past its last window), in closed form: the same end, figures and failure,
+// without one loop turn per piece and wait. The caller has made sure it applies: whole seconds
+// throughout, `clock` made from the same operating hours, and no window ahead of `start`.
+inline Instant unwindowed_action(Duration duration,
+                                 const TimeWindows* time_windows,
+                                 const OpenClock& clock,
+                                 Instant start,
+                                 bool is_travel,
+                                 ActionFigures& figures) {
     // The loop's instants only grow towards the end, so it fails on the way exactly when the
     // end lies past the range.
     if (duration.seconds > Instant::max_seconds - start.seconds) {
         fail_instant_add();
     }
-    const Instant end = OpenClock::of(operation_times).end(start, duration.seconds);
+    const Instant end = clock.end(start, duration.seconds);
     if (end.seconds > Instant::max_seconds) {
         fail_instant_add();
     }
@@ -107,11 +100,13 @@ inline Instant run_action(Duration duration,
                           std::size_t location,
                           ActionFigures& figures,
                           std::vector<ScheduleEvent>* events) {
-    if (events == nullptr && duration.is_positive()) {
-        if (const auto end = unwindowed_action(
-                duration, time_windows, operation_times, start, is_travel, figures)) {
-            return *end;
-        }
+    const bool whole_seconds = duration.nanos == 0 && start.nanos == 0 &&
+                               (!operation_times || (operation_times->daily_start.nanos == 0 &&
+                                                     operation_times->daily_end.nanos == 0));
+    if (events == nullptr && whole_seconds && duration.is_positive() &&
+        (time_windows == nullptr || !time_windows->next_window(start))) {
+        return unwindowed_action(
+            duration, time_windows, OpenClock::of(operation_times), start, is_travel, figures);
     }
     Instant current = start;
     Duration remaining = duration;
