@@ -100,21 +100,31 @@ inline Instant run_action(Duration duration,
                           std::size_t location,
                           ActionFigures& figures,
                           std::vector<ScheduleEvent>* events) {
-    const bool whole_seconds = duration.nanos == 0 && start.nanos == 0 &&
-                               (!operation_times || (operation_times->daily_start.nanos == 0 &&
-                                                     operation_times->daily_end.nanos == 0));
-    if (events == nullptr && whole_seconds && duration.is_positive() &&
-        (time_windows == nullptr || !time_windows->next_window(start))) {
-        return unwindowed_action(
-            duration, time_windows, OpenClock::of(operation_times), start, is_travel, figures);
-    }
+    // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form.
+    const bool closed_form = events == nullptr && duration.nanos == 0 &&
+                             (!operation_times || (operation_times->daily_start.nanos == 0 &&
+                                                   operation_times->daily_end.nanos == 0));
     Instant current = start;
     Duration remaining = duration;
     Duration pending_wait;
 
     while (remaining.is_positive()) {
+        std::optional<NextWindow> found;
         if (time_windows != nullptr) {
-            if (const auto found = time_windows->next_window(current)) {
+            found = time_windows->next_window(current);
+        }
+        if (!found && closed_form && current.nanos == 0) {
+            // Waits still pending are reported with the next piece: the same sum either way.
+            figures.waiting += pending_wait;
+            return unwindowed_action(remaining,
+                                     time_windows,
+                                     OpenClock::of(operation_times),
+                                     current,
+                                     is_travel,
+                                     figures);
+        }
+        if (time_windows != nullptr) {
+            if (found) {
                 const Duration wait = found->wait;
                 if (wait.is_positive()) {
                     pending_wait += wait;
