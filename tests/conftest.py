@@ -1,3 +1,5 @@
+import signal
+
 import pytest
 
 import ambling_heron
@@ -11,3 +13,26 @@ def internal_error() -> type[BaseException]:
     except BaseException as error:  # noqa: B036 - the type derives from BaseException
         return type(error)
     raise AssertionError("an empty matrix must fail")
+
+
+class Alarm(Exception):
+    """Raised by the SIGALRM handler of the `alarm` fixture."""
+
+
+@pytest.fixture
+def alarm():
+    """Arms a SIGALRM handler raising Alarm; call the fixture with the delay in seconds.
+
+    solve() holds the interpreter lock, so no Python thread could interrupt it: the kernel's
+    interval timer sends the signal instead.
+    """
+
+    def ring(signum, frame):
+        raise Alarm
+
+    previous = signal.signal(signal.SIGALRM, ring)
+    try:
+        yield lambda seconds: signal.setitimer(signal.ITIMER_REAL, seconds)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)

@@ -5,7 +5,6 @@ it runs: a child process or the kernel's interval timer sends it instead.
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time
@@ -13,6 +12,7 @@ import time
 import pytest
 
 from ambling_heron import solve
+from conftest import Alarm
 from instances import random_matrix
 
 pytestmark = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals")
@@ -32,20 +32,9 @@ def test_ctrl_c_interrupts_a_long_solve():
     assert solve(matrix).iterations == 1
 
 
-def test_handler_exception_propagates():
-    class Stop(Exception):
-        pass
-
-    def handler(signum, frame):
-        raise Stop
-
-    previous = signal.signal(signal.SIGALRM, handler)
-    try:
-        signal.setitimer(signal.ITIMER_REAL, 0.2)
-        started = time.monotonic()
-        with pytest.raises(Stop):
-            solve([[0]], time_limit=60)
-        assert time.monotonic() - started < 10
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
+def test_handler_exception_propagates(alarm):
+    alarm(0.2)
+    started = time.monotonic()
+    with pytest.raises(Alarm):
+        solve([[0]], time_limit=60)
+    assert time.monotonic() - started < 10

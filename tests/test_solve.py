@@ -6,6 +6,7 @@ import time
 import pytest
 
 from ambling_heron import solve
+from conftest import Alarm
 from instances import CROSSED, SQUARE, random_matrix, tour_distance
 
 
@@ -118,25 +119,12 @@ def test_internal_error_derives_directly_from_base_exception(internal_error):
             pytest.fail("except Exception caught the internal error")
 
 
-def test_largest_time_limit_is_accepted():
+def test_largest_time_limit_is_accepted(alarm):
     # 9223372036854775 s would run for ages: accepted means the search starts, and an alarm
     # handler's exception ends it.
-    import signal
-
-    class Alarm(Exception):
-        pass
-
-    def ring(signum, frame):
-        raise Alarm
-
-    previous = signal.signal(signal.SIGALRM, ring)
-    try:
-        signal.setitimer(signal.ITIMER_REAL, 0.2)
-        with pytest.raises(Alarm):
-            solve([[0]], time_limit=9_223_372_036_854_775)
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
+    alarm(0.2)
+    with pytest.raises(Alarm):
+        solve([[0]], time_limit=9_223_372_036_854_775)
 
 
 @pytest.mark.parametrize("limit", [9_223_372_036_854_776, 2**63])
