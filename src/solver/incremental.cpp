@@ -71,10 +71,16 @@ std::int64_t positive_seconds(Duration d) {
     return d.seconds > 0 ? d.seconds : 0;
 }
 
-// Whether no evaluation of any permutation can leave the instant or duration range: a generous
-// bound on how far a schedule can run past the latest window, from the largest job and travel
-// of each location, the windows it may wait for or skip, and nights closed.
-bool time_arithmetic_is_safe(const TimeScheduler& scheduler, std::size_t n) {
+// The span any permutation's schedule stays within, in seconds since 1970: from the earliest
+// window start to a generous bound on how far a schedule can run past the latest window end,
+// from the largest job and travel of each location, the windows it may wait for or skip, and
+// nights closed.
+struct TimeBounds {
+    double earliest;
+    double end;
+};
+
+TimeBounds time_bounds(const TimeScheduler& scheduler, std::size_t n) {
     double earliest = static_cast<double>(Instant::max_seconds);
     double latest = static_cast<double>(Instant::min_seconds);
     for (std::size_t k = 0; k < n; ++k) {
@@ -102,11 +108,22 @@ bool time_arithmetic_is_safe(const TimeScheduler& scheduler, std::size_t n) {
         total +=
             loops * (span + job) * stretch + travel * stretch + (hours ? 3.0 * loops * day : 0.0);
     }
-    const double end = latest + total + 1.0;
-    const double lateness_sum = static_cast<double>(n) * (end - earliest);
-    return earliest > static_cast<double>(Instant::min_seconds) / 2 &&
-           end < static_cast<double>(Instant::max_seconds) / 2 &&
+    return {earliest, latest + total + 1.0};
+}
+
+// Whether no evaluation of any permutation can leave the instant or duration range.
+bool time_arithmetic_is_safe(TimeBounds bounds, std::size_t n) {
+    const double lateness_sum = static_cast<double>(n) * (bounds.end - bounds.earliest);
+    return bounds.earliest > static_cast<double>(Instant::min_seconds) / 2 &&
+           bounds.end < static_cast<double>(Instant::max_seconds) / 2 &&
            lateness_sum < static_cast<double>(Duration::max_seconds) / 2;
+}
+
+// Whether sums over a route of instants and offsets within the bounds fit in 64 bits.
+bool run_sums_fit(TimeBounds bounds, std::size_t n) {
+    const double largest =
+        std::max({std::abs(bounds.earliest), std::abs(bounds.end), bounds.end - bounds.earliest});
+    return 4.0 * static_cast<double>(n) * largest < 1e18;
 }
 
 bool has_no_fraction(Duration d) {
@@ -166,9 +183,11 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
                 return std::nullopt;
             }
         }
-        if (!time_arithmetic_is_safe(*scheduler, n)) {
+        const TimeBounds bounds = time_bounds(*scheduler, n);
+        if (!time_arithmetic_is_safe(bounds, n)) {
             return std::nullopt;
         }
+        evaluator.runs_ = run_sums_fit(bounds, n);
         // Whole seconds throughout, so that actions without windows ahead take the closed form.
         const auto& hours = scheduler->operation_times;
         if (hours && (hours->daily_start.nanos != 0 || hours->daily_end.nanos != 0)) {
@@ -180,7 +199,8 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
                     return std::nullopt;
                 }
             }
-            evaluator.last_end_.push_back(scheduler->time_windows[k].windows.back().end);
+            evaluator.last_end_.push_back(scheduler->time_windows[k].windows.back().end.seconds);
+            evaluator.job_.push_back(positive_seconds(scheduler->job_durations[k]));
         }
         evaluator.clock_ = OpenClock::of(hours);
         evaluator.timed_ = true;
@@ -189,6 +209,14 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         evaluator.before_work_.resize(n);
         evaluator.after_work_.resize(n);
         evaluator.suffix_last_end_.resize(n);
+        evaluator.prefix_last_end_.resize(n);
+        for (auto* sums : {&evaluator.work_before_,
+                           &evaluator.jobs_before_,
+                           &evaluator.last_end_sums_,
+                           &evaluator.forward_sums_,
+                           &evaluator.backward_sums_}) {
+            sums->resize(n + 1);
+        }
     }
     evaluator.forward_.resize(n);
     evaluator.backward_.resize(n);
@@ -211,50 +239,147 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
         travel_forward_[k] = travel_forward_[k - 1] + positive_seconds(travel[r[k - 1]][r[k]]);
         travel_backward_[k] = travel_backward_[k - 1] + positive_seconds(travel[r[k]][r[k - 1]]);
     }
-    State state{scheduler.time_windows[r[0]].windows[0].start, {}};
+    State state{scheduler.time_windows[r[0]].windows[0].start.seconds, 0};
     for (std::size_t k = 0; k < n_; ++k) {
         before_work_[k] = state;
         work(state, scheduler, r[k]);
         after_work_[k] = state;
         travel_on(state, scheduler, r[k], k + 1 < n_ ? r[k + 1] : r[0]);
     }
-    Instant latest{Instant::min_seconds, 0};
+    std::int64_t latest = Instant::min_seconds;
     for (std::size_t k = n_; k-- > 0;) {
-        latest = std::max(latest, scheduler.time_windows[r[k]].windows.back().end);
+        latest = std::max(latest, last_end_[r[k]]);
         suffix_last_end_[k] = latest;
+    }
+    latest = Instant::min_seconds;
+    for (std::size_t k = 0; k < n_; ++k) {
+        const std::size_t loc = r[k];
+        latest = std::max(latest, last_end_[loc]);
+        prefix_last_end_[k] = latest;
+        const std::int64_t job = job_[loc];
+        const bool positive = job > 0;
+        work_before_[k + 1] = work_before_[k] + job;
+        jobs_before_[k + 1] = jobs_before_[k] + (positive ? 1 : 0);
+        last_end_sums_[k + 1] = last_end_sums_[k] + (positive ? last_end_[loc] : 0);
+        forward_sums_[k + 1] =
+            forward_sums_[k] + (positive ? work_before_[k + 1] + travel_forward_[k] : 0);
+        backward_sums_[k + 1] =
+            backward_sums_[k] + (positive ? work_before_[k] + travel_backward_[k] : 0);
     }
 }
 
-// Both as run_action would do them; the checks that pick its closed form are made here from
-// what make established once (whole seconds) and the location's last window end.
+// Both as run_action would do them. Past its last window a work waits for nothing, which is
+// run_action's closed form; otherwise run_action itself decides, on whole seconds.
 void IncrementalEvaluator::work(State& state,
                                 const TimeScheduler& scheduler,
                                 std::size_t loc) const {
-    const Duration job = scheduler.job_durations[loc];
-    if (state.end > last_end_[loc]) {
-        if (job.is_positive()) {
-            state.end = unwindowed_action(
-                job, &scheduler.time_windows[loc], clock_, state.end, false, state.sums);
+    const std::int64_t last_end = last_end_[loc];
+    if (state.end > last_end) {
+        if (job_[loc] > 0) {
+            state.end = clock_.end_seconds(state.end, job_[loc]);
+            state.lateness += state.end - last_end;
         }
         return;
     }
-    state.end = run_action(job,
+    ActionFigures figures;
+    state.end = run_action(scheduler.job_durations[loc],
                            &scheduler.time_windows[loc],
                            scheduler.operation_times,
-                           state.end,
+                           Instant{state.end, 0},
                            false,
                            loc,
-                           state.sums,
-                           nullptr);
+                           figures,
+                           nullptr)
+                    .seconds;
+    state.lateness += figures.lateness.seconds;
 }
 
 void IncrementalEvaluator::travel_on(State& state,
                                      const TimeScheduler& scheduler,
                                      std::size_t loc,
                                      std::size_t next) const {
-    const Duration travel = scheduler.duration_matrix[loc][next];
-    if (travel.is_positive()) {
-        state.end = unwindowed_action(travel, nullptr, clock_, state.end, true, state.sums);
+    const std::int64_t travel = scheduler.duration_matrix[loc][next].seconds;
+    if (travel > 0) {
+        state.end = clock_.end_seconds(state.end, travel);
+    }
+}
+
+// Past every window of a run, each work and travel in it is an action of the open clock: the
+// clock's count at the end of the work at position x is c0 + P(x), with c0 the count at the
+// run's start and P(x) the run's jobs and legs up to that work. Forwards,
+// P(x) = F(x) - F(first) + job(first) with F(x) = work_before_[x + 1] + travel_forward_[x];
+// backwards, P(x) = K - G(x) with G(x) = work_before_[x] + travel_backward_[x] and K its value
+// at last + 1. Both are monotone in x. A work ending at count c ends at the instant
+// c + opens + nights(c) * closed seconds per day, where nights(c) grows by one at each multiple of
+// the open length; so the run's lateness is the sum of those instants less the last window ends,
+// with one binary search per night the run spans.
+void IncrementalEvaluator::run(State& state,
+                               std::size_t first,
+                               std::size_t last,
+                               bool backward) const {
+    const auto forward_offset = [&](std::size_t x) {
+        return work_before_[x + 1] + travel_forward_[x];
+    };
+    const auto backward_offset = [&](std::size_t x) {
+        return work_before_[x] + travel_backward_[x];
+    };
+    const std::int64_t positive = jobs_before_[last + 1] - jobs_before_[first];
+    std::int64_t origin = 0;   // F(first) - job(first) forwards, K backwards
+    std::int64_t offsets = 0;  // P summed over the positive jobs
+    std::int64_t least = 0;    // P at the first work visited
+    std::int64_t most = 0;     // P at the last: the whole run
+    if (backward) {
+        origin = work_before_[last + 1] + travel_backward_[last];
+        offsets = positive * origin - (backward_sums_[last + 1] - backward_sums_[first]);
+        least = origin - backward_offset(last);
+        most = origin - backward_offset(first);
+    } else {
+        origin = work_before_[first] + travel_forward_[first];
+        offsets = (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin;
+        least = forward_offset(first) - origin;
+        most = forward_offset(last) - origin;
+    }
+    const std::int64_t start = clock_.open_seconds(state.end);
+    std::int64_t ends = positive * start + offsets;
+    if (clock_.hours) {
+        // Nights summed over the works: floor((start + P(x) - 1) / open length).
+        const std::int64_t length = clock_.open_length;
+        const std::int64_t first_night = floor_div(start - 1 + least, length);
+        const std::int64_t last_night = floor_div(start - 1 + most, length);
+        std::int64_t nights = positive * first_night;
+        // The first position in [low, high) where `before` turns false; it holds on a prefix.
+        const auto partition = [](std::size_t low, std::size_t high, auto before) {
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (before(middle)) {
+                    low = middle + 1;
+                } else {
+                    high = middle;
+                }
+            }
+            return low;
+        };
+        std::size_t low = first;      // forwards: works before it have not reached the night
+        std::size_t high = last + 1;  // backwards: works from it on have not reached it
+        for (std::int64_t night = first_night + 1; night <= last_night; ++night) {
+            const std::int64_t reach = night * length - start + 1;  // P(x) >= reach from here
+            if (backward) {
+                high = partition(first, high, [&](std::size_t x) {
+                    return origin - backward_offset(x) >= reach;
+                });
+                nights += jobs_before_[high] - jobs_before_[first];
+            } else {
+                low = partition(low, last + 1, [&](std::size_t x) {
+                    return forward_offset(x) - origin < reach;
+                });
+                nights += jobs_before_[last + 1] - jobs_before_[low];
+            }
+        }
+        ends += positive * clock_.opens + (seconds_per_day - length) * nights;
+    }
+    state.lateness += ends - (last_end_sums_[last + 1] - last_end_sums_[first]);
+    if (most > 0) {
+        state.end = clock_.at_open_second(start + most);
     }
 }
 
@@ -287,23 +412,16 @@ bool IncrementalEvaluator::improves(const Penalizer& penalizer,
     return candidate_distance(penalizer, current.route, shape, i, j) < current.distance;
 }
 
-bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
-                                          const Solution& current,
-                                          MoveShape shape,
-                                          std::size_t i,
-                                          std::size_t j) const {
-    const TimeScheduler& scheduler = *penalizer.time_scheduler();
-    const Route& r = current.route;
-    const TimeReport& now = *current.time_report;
-    const auto location = [&](std::size_t p) {
-        return p >= i && p <= j ? r[shape.source(i, j, p)] : r[p];
-    };
-
+std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& scheduler,
+                                                    const Route& r,
+                                                    MoveShape shape,
+                                                    std::size_t i,
+                                                    std::size_t j) const {
     // Traveling time is the sum of the positive leg durations, whatever the schedule.
     const auto& travel = scheduler.duration_matrix;
     const std::int64_t travel_total =
         travel_forward_[n_ - 1] + positive_seconds(travel[r[n_ - 1]][r[0]]);
-    const std::int64_t candidate_travel = moved_total<std::int64_t>(
+    return moved_total<std::int64_t>(
         travel_total,
         travel_forward_,
         travel_backward_,
@@ -312,28 +430,66 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
         shape,
         i,
         j);
-    const Duration travel_now = now.traveling_time;
+}
+
+std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler& scheduler,
+                                                             const Solution& current,
+                                                             MoveShape shape,
+                                                             std::size_t i,
+                                                             std::size_t j,
+                                                             std::int64_t travel,
+                                                             bool cut) const {
+    const Route& r = current.route;
+    const TimeReport& now = *current.time_report;
+    const auto location = [&](std::size_t p) {
+        return p >= i && p <= j ? r[shape.source(i, j, p)] : r[p];
+    };
+    const std::int64_t lateness_now = now.lateness.seconds;
+    const std::int64_t travel_now = now.traveling_time.seconds;
     // Lateness only grows along a route: once a bound on it reaches current's and the travel is
     // longer, or passes current's, the candidate cannot be better.
-    const auto hopeless = [&](Duration lateness_bound) {
-        return lateness_bound > now.lateness ||
-               (lateness_bound == now.lateness &&
-                Duration::of_seconds(candidate_travel) > travel_now);
+    const auto hopeless = [&](std::int64_t lateness_bound) {
+        return cut && (lateness_bound > lateness_now ||
+                       (lateness_bound == lateness_now && travel > travel_now));
     };
 
-    Instant start = now.start_time;
+    // The longest stretch of the segment that visits current's positions in a row: candidate
+    // positions from `run_at` on visit current's first..last, backwards for a reversal.
+    std::size_t run_at = i;
+    std::size_t first = i;
+    std::size_t last = j;
+    switch (shape.kind) {
+    case MoveShape::Kind::reverse:
+        break;
+    case MoveShape::Kind::swap:
+        run_at = i + 1;
+        first = i + 1;
+        last = j - 1;
+        break;
+    case MoveShape::Kind::rotate_left:
+        first = std::min(i + shape.k, j);
+        break;
+    case MoveShape::Kind::rotate_right:
+        run_at = i + shape.k;
+        last = j - std::min(shape.k, j - i);
+        break;
+    }
+    const bool backward = shape.kind == MoveShape::Kind::reverse;
+    const std::size_t run_end = run_at + (last - first);  // where the stretch ends
+
+    std::int64_t start = now.start_time.seconds;
     State state;
     if (i == 0) {
-        start = scheduler.time_windows[location(0)].windows[0].start;
+        start = scheduler.time_windows[location(0)].windows[0].start.seconds;
         state.end = start;
     } else {
         state = after_work_[i - 1];
-        if (hopeless(state.sums.lateness)) {
-            return false;
+        if (hopeless(state.lateness)) {
+            return std::nullopt;
         }
         travel_on(state, scheduler, r[i - 1], location(i));
     }
-    Instant end{};
+    std::int64_t end = 0;
     bool spliced = false;
     for (std::size_t m = i; m < n_; ++m) {
         if (m > j) {
@@ -341,22 +497,33 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
             const State& reference = before_work_[m];
             if (i > 0 && state.end == reference.end) {
                 // Same instant, same rest of the tour: the rest of current's schedule applies.
-                state.sums.lateness += now.lateness - reference.sums.lateness;
-                state.sums.working += now.working_time - reference.sums.working;
-                state.sums.waiting += now.waiting_time - reference.sums.waiting;
-                state.sums.traveling += now.traveling_time - reference.sums.traveling;
-                end = now.end_time;
+                state.lateness += lateness_now - reference.lateness;
+                end = now.end_time.seconds;
                 spliced = true;
                 break;
             }
             // Past every window of the rest, a later start can only add lateness.
             if (reference.end > suffix_last_end_[m] && state.end > reference.end &&
-                hopeless(state.sums.lateness + (now.lateness - reference.sums.lateness))) {
-                return false;
+                hopeless(state.lateness + (lateness_now - reference.lateness))) {
+                return std::nullopt;
             }
         }
-        if (hopeless(state.sums.lateness)) {
-            return false;
+        if (hopeless(state.lateness)) {
+            return std::nullopt;
+        }
+        // Once the stretch's state is past every window of what is left of it, the rest of the
+        // stretch is a run (shorter ones are as quick to simulate).
+        if (runs_ && m >= run_at && m + 3 <= run_end) {
+            const std::size_t at = backward ? last - (m - run_at) : first + (m - run_at);
+            const std::size_t from = backward ? first : at;
+            const std::size_t to = backward ? at : last;
+            if (state.end > std::min(prefix_last_end_[to], suffix_last_end_[from])) {
+                run(state, from, to, backward);
+                m = run_end;
+                travel_on(
+                    state, scheduler, r[backward ? from : to], location(m + 1 < n_ ? m + 1 : 0));
+                continue;
+            }
         }
         const std::size_t loc = location(m);
         work(state, scheduler, loc);
@@ -365,15 +532,48 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
     if (!spliced) {
         end = state.end;
     }
+    // Working time is the sum of the positive jobs, the same for every route.
     TimeReport report;
-    report.start_time = start;
-    report.end_time = end;
-    report.duration = end - start;
-    report.lateness = state.sums.lateness;
-    report.working_time = state.sums.working;
-    report.waiting_time = state.sums.waiting;
-    report.traveling_time = state.sums.traveling;
+    report.start_time = Instant{start, 0};
+    report.end_time = Instant{end, 0};
+    report.duration = Duration::of_seconds(end - start);
+    report.lateness = Duration::of_seconds(state.lateness);
+    report.working_time = now.working_time;
+    report.traveling_time = Duration::of_seconds(travel);
+    report.waiting_time = report.duration - report.working_time - report.traveling_time;
+    return report;
+}
 
+TimeReport IncrementalEvaluator::candidate_report(const Penalizer& penalizer,
+                                                  const Solution& current,
+                                                  MoveShape shape,
+                                                  std::size_t i,
+                                                  std::size_t j) const {
+    AH_CHECK(timed_);
+    const TimeScheduler& scheduler = *penalizer.time_scheduler();
+    return *timed_report(scheduler,
+                         current,
+                         shape,
+                         i,
+                         j,
+                         candidate_travel(scheduler, current.route, shape, i, j),
+                         false);
+}
+
+bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
+                                          const Solution& current,
+                                          MoveShape shape,
+                                          std::size_t i,
+                                          std::size_t j) const {
+    const TimeScheduler& scheduler = *penalizer.time_scheduler();
+    const Route& r = current.route;
+    const TimeReport& now = *current.time_report;
+    const std::optional<TimeReport> candidate = timed_report(
+        scheduler, current, shape, i, j, candidate_travel(scheduler, r, shape, i, j), true);
+    if (!candidate) {
+        return false;
+    }
+    const TimeReport& report = *candidate;
     const bool figures_tie =
         report.lateness == now.lateness && report.traveling_time == now.traveling_time &&
         report.duration == now.duration && report.waiting_time == now.waiting_time;
@@ -385,6 +585,9 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
             &report, candidate_distance(penalizer, r, shape, i, j), false, current);
     }
     // Sums may saturate: walk the candidate's legs as a full evaluation would.
+    const auto location = [&](std::size_t p) {
+        return p >= i && p <= j ? r[shape.source(i, j, p)] : r[p];
+    };
     const auto& rows = penalizer.distance_matrix().rows;
     TourDistance tour;
     for (std::size_t k = 0; k < n_; ++k) {

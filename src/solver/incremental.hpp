@@ -61,11 +61,23 @@ public:
                   std::size_t i,
                   std::size_t j) const;
 
+    // The figures of the candidate's schedule (without events) as this evaluator derives them,
+    // with time inputs; what improves compares, short of its early cuts.
+    TimeReport candidate_report(const Penalizer& penalizer,
+                                const Solution& current,
+                                MoveShape shape,
+                                std::size_t i,
+                                std::size_t j) const;
+
 private:
-    // The schedule so far: where it has got to and its summed figures.
+    // The schedule so far in whole seconds: the instant it has got to and its lateness. make
+    // established that every figure is whole seconds and that no permutation's arithmetic can
+    // leave the ranges, so plain integers give the values a full evaluation computes. Working
+    // time is the same for every route and traveling time the sum of its legs; waiting time is
+    // what is left of the duration.
     struct State {
-        Instant end;
-        ActionFigures sums;
+        std::int64_t end = 0;
+        std::int64_t lateness = 0;
     };
 
     // The work at loc and the travel on from it, without events. Sizes were checked once by
@@ -75,12 +87,29 @@ private:
                    const TimeScheduler& scheduler,
                    std::size_t loc,
                    std::size_t next) const;
+    // The works at current's positions first..last and the travels between them, visited
+    // forwards or backwards from a state past every window of them, in a few operations per
+    // night the run spans (see the definition).
+    void run(State& state, std::size_t first, std::size_t last, bool backward) const;
 
     std::uint64_t candidate_distance(const Penalizer& penalizer,
                                      const Route& route,
                                      MoveShape shape,
                                      std::size_t i,
                                      std::size_t j) const;
+    std::int64_t candidate_travel(const TimeScheduler& scheduler,
+                                  const Route& route,
+                                  MoveShape shape,
+                                  std::size_t i,
+                                  std::size_t j) const;
+    // None when `cut` is set and the candidate is provably not better than current.
+    std::optional<TimeReport> timed_report(const TimeScheduler& scheduler,
+                                           const Solution& current,
+                                           MoveShape shape,
+                                           std::size_t i,
+                                           std::size_t j,
+                                           std::int64_t travel,
+                                           bool cut) const;
     bool timed_improves(const Penalizer& penalizer,
                         const Solution& current,
                         MoveShape shape,
@@ -98,8 +127,19 @@ private:
     std::vector<State> after_work_;              // state when the travel on from k may start
     // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
     // window, and its lateness can only grow with a later start.
-    std::vector<Instant> suffix_last_end_;
-    std::vector<Instant> last_end_;  // end of each location's last window
+    std::vector<std::int64_t> suffix_last_end_;
+    std::vector<std::int64_t> prefix_last_end_;  // the same over positions 0..k
+    std::vector<std::int64_t> last_end_;         // end of each location's last window
+    std::vector<std::int64_t> job_;              // each location's job, zero when not positive
+    // For runs, over current's positions before k (n + 1 entries each): the work there, the
+    // number of positive jobs, and over positions with a positive job the sums of their last
+    // window ends and of the forward and backward run offsets (see run).
+    bool runs_ = false;  // the sums cannot leave 64 bits
+    std::vector<std::int64_t> work_before_;
+    std::vector<std::int64_t> jobs_before_;
+    std::vector<std::int64_t> last_end_sums_;
+    std::vector<std::int64_t> forward_sums_;
+    std::vector<std::int64_t> backward_sums_;
     OpenClock clock_;
 };
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace ambling_heron {
 namespace {
@@ -150,46 +151,111 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
                 timed_incremental);
 }
 
-// Candidate by candidate: for random current routes, every move at every pair is judged as a
-// full evaluation of the moved route judges it.
-TEST(Differential, EveryCandidateIsJudgedAsInFull) {
-    std::mt19937_64 rng(7);
-    long judged = 0;
-    long better = 0;
-    for (int k = 0; k < 1500; ++k) {
-        const Instance instance = random_instance(rng);
-        const Penalizer penalizer(instance.distance, instance.scheduler);
-        auto evaluator = IncrementalEvaluator::make(penalizer);
-        if (!evaluator) {
-            continue;
+// Routes that are late for most of their length, and that span several days: most segments
+// start past every window of their locations. Some jobs and legs are zero.
+Instance late_instance(std::mt19937_64& rng) {
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(6, 20));
+    const double zero = chance(0.2) ? 0.7 : 0.1;  // sometimes whole stretches take no time
+    Instance instance;
+    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    for (auto& row : instance.distance.rows) {
+        for (auto& value : row) {
+            value = static_cast<std::uint64_t>(uniform(0, 1000));
         }
-        const std::size_t n = instance.distance.row_count();
-        Route route(n);
-        std::iota(route.begin(), route.end(), std::size_t{0});
-        std::shuffle(route.begin(), route.end(), rng);
-        const Solution current = penalizer.penalize(route, false);
-        evaluator->refresh(penalizer, current);
-        for (const LocalMove move : testing::all_moves) {
-            const MoveShape shape = MoveShape::of(move);
-            // Every pair the move accepts, rotations of the whole segment included.
-            const std::size_t least = std::max<std::size_t>(1, shape.k == 0 ? 1 : shape.k - 1);
-            for (std::size_t i = 0; i < n; ++i) {
-                for (std::size_t j = i + least; j < n; ++j) {
-                    Route moved = route;
-                    move(moved, i, j);
-                    const bool expected =
-                        penalizer.is_better(penalizer.penalize(moved, false), current);
-                    ASSERT_EQ(evaluator->improves(penalizer, current, shape, i, j), expected)
-                        << "instance " << k << " move " << static_cast<int>(shape.kind) << "/"
-                        << shape.k << " at " << i << "," << j;
-                    ++judged;
-                    better += expected ? 1 : 0;
+    }
+    TimeScheduler scheduler;
+    if (!chance(0.2)) {
+        const std::int64_t open = uniform(0, 12 * 3600);
+        scheduler.operation_times = OperationTimes(
+            TimeOfDay{open, 0},
+            TimeOfDay{std::min<std::int64_t>(open + uniform(1, 12 * 3600), 86'399), 0});
+    }
+    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (auto& row : scheduler.duration_matrix) {
+        for (auto& value : row) {
+            value = Duration::of_seconds(chance(zero) ? 0 : uniform(1, 3 * 3600));
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(
+            Duration::of_seconds(chance(zero) ? 0 : uniform(1, 4 * 3600)));
+        TimeWindows windows;
+        for (std::int64_t w = uniform(1, 2); w > 0; --w) {
+            const Instant start{testing::monday + uniform(0, 12 * 3600), 0};
+            windows.windows.emplace_back(start, start + Duration::of_seconds(uniform(0, 6 * 3600)));
+        }
+        std::sort(windows.windows.begin(),
+                  windows.windows.end(),
+                  [](const TimeWindow& a, const TimeWindow& b) { return a.start < b.start; });
+        scheduler.time_windows.push_back(std::move(windows));
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
+struct Judged {
+    long candidates = 0;
+    long better = 0;
+};
+
+// For a random current route, every move at every pair is judged as a full evaluation of the
+// moved route judges it, and with time inputs gets the same figures.
+void judge_every_candidate(const Instance& instance, std::mt19937_64& rng, Judged& judged) {
+    const Penalizer penalizer(instance.distance, instance.scheduler);
+    auto evaluator = IncrementalEvaluator::make(penalizer);
+    if (!evaluator) {
+        return;
+    }
+    const std::size_t n = instance.distance.row_count();
+    Route route(n);
+    std::iota(route.begin(), route.end(), std::size_t{0});
+    std::shuffle(route.begin(), route.end(), rng);
+    const Solution current = penalizer.penalize(route, false);
+    evaluator->refresh(penalizer, current);
+    for (const LocalMove move : testing::all_moves) {
+        const MoveShape shape = MoveShape::of(move);
+        // Every pair the move accepts, rotations of the whole segment included.
+        const std::size_t least = std::max<std::size_t>(1, shape.k == 0 ? 1 : shape.k - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + least; j < n; ++j) {
+                SCOPED_TRACE("move " + std::to_string(static_cast<int>(shape.kind)) + "/" +
+                             std::to_string(shape.k) + " at " + std::to_string(i) + "," +
+                             std::to_string(j));
+                Route moved = route;
+                move(moved, i, j);
+                const Solution full = penalizer.penalize(moved, false);
+                const bool expected = penalizer.is_better(full, current);
+                if (instance.scheduler) {
+                    expect_same_report(evaluator->candidate_report(penalizer, current, shape, i, j),
+                                       *full.time_report);
                 }
+                ASSERT_EQ(evaluator->improves(penalizer, current, shape, i, j), expected);
+                ASSERT_FALSE(::testing::Test::HasFailure());
+                ++judged.candidates;
+                judged.better += expected ? 1 : 0;
             }
         }
     }
-    EXPECT_GT(better, judged / 50);
-    std::printf("%ld candidates judged, %ld better\n", judged, better);
+}
+
+TEST(Differential, EveryCandidateIsJudgedAsInFull) {
+    std::mt19937_64 rng(7);
+    for (const auto& [family, make, count] :
+         {std::tuple{"random", &random_instance, 1500}, std::tuple{"late", &late_instance, 300}}) {
+        Judged judged;
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));
+            judge_every_candidate(make(rng), rng, judged);
+            ASSERT_FALSE(HasFailure());
+        }
+        EXPECT_GT(judged.better, judged.candidates / 50);
+        std::printf(
+            "%s: %ld candidates judged, %ld better\n", family, judged.candidates, judged.better);
+    }
 }
 
 // The closed form for actions that wait for no window, against the simulation itself, on starts
@@ -222,6 +288,10 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                     ASSERT_EQ(quiet.waiting_time, travel.waiting_time);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
                         << "start " << from.seconds << " length " << length;
+                    // The same end through the clock's count, as runs of actions add up.
+                    ASSERT_EQ(clock.at_open_second(clock.open_seconds(from.seconds) + length),
+                              travel.end_time.seconds)
+                        << "start " << from.seconds << " length " << length;
                 }
             }
         }
@@ -243,6 +313,9 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                                                             std::nullopt,
                                                             false);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
+                        << "start " << at << " length " << length;
+                    ASSERT_EQ(clock.at_open_second(clock.open_seconds(from.seconds) + length),
+                              travel.end_time.seconds)
                         << "start " << at << " length " << length;
                 }
             }

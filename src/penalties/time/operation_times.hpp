@@ -51,11 +51,37 @@ struct OpenClock {
     // `start` in whole seconds, `length` positive and at most the span left to the instant range
     // (so nothing here can leave 64 bits); the result may still lie past the range.
     Instant end(Instant start, std::int64_t length) const {
+        return Instant{end_seconds(start.seconds, length), 0};
+    }
+
+    // The clock's count at t: open seconds since the opening of 1970-01-01 (or, open around the
+    // clock, t itself). A closed instant counts as the next opening.
+    std::int64_t open_seconds(std::int64_t t) const {
         if (!hours) {
-            return Instant{start.seconds + length, 0};
+            return t;
         }
-        const std::int64_t day = floor_div(start.seconds, seconds_per_day);
-        const std::int64_t time_of_day = start.seconds - day * seconds_per_day;
+        const std::int64_t day = floor_div(t, seconds_per_day);
+        return day * open_length +
+               std::clamp<std::int64_t>(t - day * seconds_per_day - opens, 0, open_length);
+    }
+
+    // The instant at which an action ends when the clock has reached `count` (closing time when
+    // that is a day's last open second), so end_seconds(t, length) is
+    // at_open_second(open_seconds(t) + length).
+    std::int64_t at_open_second(std::int64_t count) const {
+        if (!hours) {
+            return count;
+        }
+        return count + opens + floor_div(count - 1, open_length) * (seconds_per_day - open_length);
+    }
+
+    // The end of an action in plain seconds since 1970.
+    std::int64_t end_seconds(std::int64_t start, std::int64_t length) const {
+        if (!hours) {
+            return start + length;
+        }
+        const std::int64_t day = floor_div(start, seconds_per_day);
+        const std::int64_t time_of_day = start - day * seconds_per_day;
         // Open seconds from the start day's opening to the end, less one (a closed start counts
         // as the next opening); whole open days in it are the nights the action spans. Most
         // actions span at most one, which spares a division by a variable.
@@ -64,8 +90,7 @@ struct OpenClock {
         const std::int64_t nights = within < open_length       ? 0
                                     : within < 2 * open_length ? 1
                                                                : within / open_length;
-        return Instant{(day + nights) * seconds_per_day + opens + within - nights * open_length + 1,
-                       0};
+        return (day + nights) * seconds_per_day + opens + within - nights * open_length + 1;
     }
 };
 
