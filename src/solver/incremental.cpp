@@ -511,14 +511,24 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
         if (hopeless(state.lateness)) {
             return std::nullopt;
         }
-        // Once the stretch's state is past every window of what is left of it, the rest of the
-        // stretch is a run (shorter ones are as quick to simulate).
-        if (runs_ && m >= run_at && m + 3 <= run_end) {
+        if (m >= run_at && m < run_end) {
             const std::size_t at = backward ? last - (m - run_at) : first + (m - run_at);
             const std::size_t from = backward ? first : at;
             const std::size_t to = backward ? at : last;
-            if (state.end > std::min(prefix_last_end_[to], suffix_last_end_[from])) {
+            bool skipped = true;
+            if (!backward && state.end == before_work_[at].end) {
+                // At current's instant there, the rest of the stretch goes as it went in current.
+                state.lateness += after_work_[last].lateness - before_work_[at].lateness;
+                state.end = after_work_[last].end;
+            } else if (runs_ && m + 3 <= run_end &&
+                       state.end > std::min(prefix_last_end_[to], suffix_last_end_[from])) {
+                // Past every window of what is left of the stretch, the rest is a run (shorter
+                // ones are as quick to simulate).
                 run(state, from, to, backward);
+            } else {
+                skipped = false;
+            }
+            if (skipped) {
                 m = run_end;
                 travel_on(
                     state, scheduler, r[backward ? from : to], location(m + 1 < n_ ? m + 1 : 0));

@@ -88,6 +88,52 @@ Instance random_instance(std::mt19937_64& rng) {
     return instance;
 }
 
+// Routes that are late for most of their length, and that span several days: most segments
+// start past every window of their locations. Some jobs and legs are zero.
+Instance late_instance(std::mt19937_64& rng, std::int64_t most = 20) {
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(6, most));
+    const double zero = chance(0.2) ? 0.7 : 0.1;  // sometimes whole stretches take no time
+    Instance instance;
+    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    for (auto& row : instance.distance.rows) {
+        for (auto& value : row) {
+            value = static_cast<std::uint64_t>(uniform(0, 1000));
+        }
+    }
+    TimeScheduler scheduler;
+    if (!chance(0.2)) {
+        const std::int64_t open = uniform(0, 12 * 3600);
+        scheduler.operation_times = OperationTimes(
+            TimeOfDay{open, 0},
+            TimeOfDay{std::min<std::int64_t>(open + uniform(1, 12 * 3600), 86'399), 0});
+    }
+    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (auto& row : scheduler.duration_matrix) {
+        for (auto& value : row) {
+            value = Duration::of_seconds(chance(zero) ? 0 : uniform(1, 3 * 3600));
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(
+            Duration::of_seconds(chance(zero) ? 0 : uniform(1, 4 * 3600)));
+        TimeWindows windows;
+        for (std::int64_t w = uniform(1, 2); w > 0; --w) {
+            const Instant start{testing::monday + uniform(0, 12 * 3600), 0};
+            windows.windows.emplace_back(start, start + Duration::of_seconds(uniform(0, 6 * 3600)));
+        }
+        std::sort(windows.windows.begin(),
+                  windows.windows.end(),
+                  [](const TimeWindow& a, const TimeWindow& b) { return a.start < b.start; });
+        scheduler.time_windows.push_back(std::move(windows));
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
 struct Outcome {
     std::string failure;
     Solution best;
@@ -127,7 +173,7 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
     long incremental = 0;
     long timed_incremental = 0;
     for (long k = 0; k < count; ++k) {
-        const Instance instance = random_instance(rng);
+        const Instance instance = k % 8 == 7 ? late_instance(rng, 12) : random_instance(rng);
         const Outcome full = run(instance, Solver::Evaluation::full);
         const Outcome fast = run(instance, Solver::Evaluation::incremental_where_safe);
         SCOPED_TRACE("instance " + std::to_string(k));
@@ -149,52 +195,6 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
                 count,
                 incremental,
                 timed_incremental);
-}
-
-// Routes that are late for most of their length, and that span several days: most segments
-// start past every window of their locations. Some jobs and legs are zero.
-Instance late_instance(std::mt19937_64& rng) {
-    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
-    const auto uniform = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
-    };
-    const auto n = static_cast<std::size_t>(uniform(6, 20));
-    const double zero = chance(0.2) ? 0.7 : 0.1;  // sometimes whole stretches take no time
-    Instance instance;
-    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : instance.distance.rows) {
-        for (auto& value : row) {
-            value = static_cast<std::uint64_t>(uniform(0, 1000));
-        }
-    }
-    TimeScheduler scheduler;
-    if (!chance(0.2)) {
-        const std::int64_t open = uniform(0, 12 * 3600);
-        scheduler.operation_times = OperationTimes(
-            TimeOfDay{open, 0},
-            TimeOfDay{std::min<std::int64_t>(open + uniform(1, 12 * 3600), 86'399), 0});
-    }
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
-    for (auto& row : scheduler.duration_matrix) {
-        for (auto& value : row) {
-            value = Duration::of_seconds(chance(zero) ? 0 : uniform(1, 3 * 3600));
-        }
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        scheduler.job_durations.push_back(
-            Duration::of_seconds(chance(zero) ? 0 : uniform(1, 4 * 3600)));
-        TimeWindows windows;
-        for (std::int64_t w = uniform(1, 2); w > 0; --w) {
-            const Instant start{testing::monday + uniform(0, 12 * 3600), 0};
-            windows.windows.emplace_back(start, start + Duration::of_seconds(uniform(0, 6 * 3600)));
-        }
-        std::sort(windows.windows.begin(),
-                  windows.windows.end(),
-                  [](const TimeWindow& a, const TimeWindow& b) { return a.start < b.start; });
-        scheduler.time_windows.push_back(std::move(windows));
-    }
-    instance.scheduler = std::move(scheduler);
-    return instance;
 }
 
 struct Judged {
@@ -245,7 +245,8 @@ void judge_every_candidate(const Instance& instance, std::mt19937_64& rng, Judge
 TEST(Differential, EveryCandidateIsJudgedAsInFull) {
     std::mt19937_64 rng(7);
     for (const auto& [family, make, count] :
-         {std::tuple{"random", &random_instance, 1500}, std::tuple{"late", &late_instance, 300}}) {
+         {std::tuple{"random", &random_instance, 1500},
+          std::tuple{"late", +[](std::mt19937_64& g) { return late_instance(g); }, 300}}) {
         Judged judged;
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));
