@@ -40,8 +40,12 @@ cpp-test: deps
 format-check:
 	@clang-format --dry-run --Werror $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/cpp/*.cpp' 'tests/cpp/*.hpp' 'bench/*.cpp')
 
+# Repetitions interleaved at random, so that full and incremental runs of one instance meet the
+# same load on a shared machine; compare the medians.
+BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+	--benchmark_report_aggregates_only=true
 bench: deps
-	@scripts/run-bench $(DEMO_PYTHON)
+	@scripts/run-bench $(DEMO_PYTHON) $(BENCH_ARGS)
 
 clean:
 	rm -rf build .venv

@@ -62,7 +62,10 @@ Total moved_total(Total total,
     }
     const std::size_t before = i == 0 ? n - 1 : i - 1;
     const std::size_t after = j == n - 1 ? 0 : j + 1;
-    const Total old_legs = Total(fw(i, j) + cost(r[before], r[i]) + cost(r[j], r[after]));
+    // The leg out of j from the prefix sums where they have it: a read of j's row would miss
+    // the cache on every step of a scan over j.
+    const Total leg_after = j + 1 < n ? fw(j, j + 1) : cost(r[j], r[after]);
+    const Total old_legs = Total(fw(i, j) + cost(r[before], r[i]) + leg_after);
     const Total new_legs = Total(inside + cost(r[before], r[first]) + cost(r[last], r[after]));
     return Total(total - old_legs + new_legs);
 }

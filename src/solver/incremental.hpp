@@ -43,8 +43,9 @@ struct MoveShape {
 
 // Decides whether a move improves `current` with exactly the answer a full evaluation gives,
 // from caches of `current`: prefix sums of the forward and backward legs (distance and travel
-// time) and the simulation state before and after every position. Only built for inputs under
-// which no evaluation of any permutation can fail, so skipping work never skips a failure.
+// time), the simulation state before and after every position, and the sums that settle a
+// stretch past its windows at once. Only built for inputs under which no evaluation of any
+// permutation can fail, so skipping work never skips a failure.
 class IncrementalEvaluator {
 public:
     // None when some evaluation could fail (a short row or list, a location without windows,
@@ -60,6 +61,16 @@ public:
                   MoveShape shape,
                   std::size_t i,
                   std::size_t j) const;
+
+    // Asks for the entries in rows other than i's and its neighbours' that judging the move at
+    // (i, j) reads; on matrices larger than the cache a scan over j otherwise waits on memory at
+    // every candidate. A hint only: it changes no result.
+    void prefetch(const Penalizer& penalizer, const Route& r, std::size_t i, std::size_t j) const {
+        __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
+        if (timed_) {
+            __builtin_prefetch(&penalizer.time_scheduler()->duration_matrix[r[j]][r[i]]);
+        }
+    }
 
     // The figures of the candidate's schedule (without events) as this evaluator derives them,
     // with time inputs; what improves compares, short of its early cuts.

@@ -22,6 +22,9 @@ std::mt19937_64& thread_generator() {
     return generator;
 }
 
+// How many candidates ahead a scan asks for the matrix entries it will read.
+constexpr std::size_t prefetch_distance = 8;
+
 struct SweepStep {
     LocalMove move;
     std::size_t gap;
@@ -106,6 +109,9 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + gap + 1; j < n; ++j) {
                 ++candidates_;
+                if (j + prefetch_distance < n) {
+                    incremental_->prefetch(penalizer_, current_.route, i, j + prefetch_distance);
+                }
                 if (incremental_->improves(penalizer_, current_, shape, i, j)) {
                     // Accepted: apply the move in place and evaluate in full once.
                     move(current_.route, i, j);
