@@ -62,9 +62,9 @@ public:
                   std::size_t i,
                   std::size_t j) const;
 
-    // Asks for the entries in rows other than i's and its neighbours' that judging the move at
-    // (i, j) reads; on matrices larger than the cache a scan over j otherwise waits on memory at
-    // every candidate. A hint only: it changes no result.
+    // Asks for the entry of j's row in i's column, which swaps and rotations at (i, j) read: on
+    // matrices larger than the cache a scan over j otherwise waits on memory at every such
+    // candidate. A hint only: it changes no result.
     void prefetch(const Penalizer& penalizer, const Route& r, std::size_t i, std::size_t j) const {
         __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
         if (timed_) {
