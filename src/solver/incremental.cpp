@@ -254,6 +254,9 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
         latest = std::max(latest, last_end_[r[k]]);
         suffix_last_end_[k] = latest;
     }
+    if (!runs_) {
+        return;  // their sums could leave 64 bits
+    }
     latest = Instant::min_seconds;
     for (std::size_t k = 0; k < n_; ++k) {
         const std::size_t loc = r[k];
