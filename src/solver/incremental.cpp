@@ -274,30 +274,60 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     }
 }
 
-// Both as run_action would do them. Past its last window a work waits for nothing, which is
-// run_action's closed form; otherwise run_action itself decides, on whole seconds.
+// Both as run_action would do them, on whole seconds and tracking only the instant and the
+// lateness: the same loop turns, in plain integers (make has ruled out every failure). Past its
+// last window a work waits for nothing, which is run_action's closed form.
 void IncrementalEvaluator::work(State& state,
                                 const TimeScheduler& scheduler,
                                 std::size_t loc) const {
     const std::int64_t last_end = last_end_[loc];
-    if (state.end > last_end) {
-        if (job_[loc] > 0) {
-            state.end = clock_.end_seconds(state.end, job_[loc]);
+    std::int64_t current = state.end;
+    std::int64_t remaining = job_[loc];
+    if (current > last_end) {
+        if (remaining > 0) {
+            state.end = clock_.end_seconds(current, remaining);
             state.lateness += state.end - last_end;
         }
         return;
     }
-    ActionFigures figures;
-    state.end = run_action(scheduler.job_durations[loc],
-                           &scheduler.time_windows[loc],
-                           scheduler.operation_times,
-                           Instant{state.end, 0},
-                           false,
-                           loc,
-                           figures,
-                           nullptr)
-                    .seconds;
-    state.lateness += figures.lateness.seconds;
+    const TimeWindows& windows = scheduler.time_windows[loc];
+    while (remaining > 0) {
+        const std::optional<NextWindow> found = windows.next_window(Instant{current, 0});
+        if (!found) {
+            current = clock_.end_seconds(current, remaining);
+            state.lateness += current - last_end;
+            break;
+        }
+        const std::int64_t wait = found->wait.seconds;
+        current += wait;
+        const std::optional<NextWindow> at_end =
+            windows.next_window(Instant{current + remaining, 0});
+        if (!at_end) {
+            // Ending after the last window: the wait counts once more.
+            current += wait;
+        } else if (!(at_end->window == found->window)) {
+            // Put off by its own length plus the time until the other window opens.
+            current += at_end->wait.seconds + remaining;
+            continue;
+        }
+        std::int64_t piece = remaining;
+        if (clock_.hours) {
+            const std::int64_t time_of_day = floor_mod(current, seconds_per_day);
+            const std::int64_t closes = clock_.opens + clock_.open_length;
+            if (time_of_day < clock_.opens || time_of_day >= closes) {
+                current +=
+                    (time_of_day < clock_.opens ? 0 : seconds_per_day) + clock_.opens - time_of_day;
+                continue;
+            }
+            piece = std::min(remaining, closes - time_of_day);
+        }
+        current += piece;
+        remaining -= piece;
+        if (remaining == 0 && current > last_end) {
+            state.lateness += current - last_end;
+        }
+    }
+    state.end = current;
 }
 
 void IncrementalEvaluator::travel_on(State& state,
