@@ -511,7 +511,8 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
         break;
     }
     const bool backward = shape.kind == MoveShape::Kind::reverse;
-    const std::size_t run_end = run_at + (last - first);  // where the stretch ends
+    // Where the stretch ends; none to speak of when a swap's or rotation's segment leaves none.
+    const std::size_t run_end = first <= last ? run_at + (last - first) : run_at;
 
     std::int64_t start = now.start_time.seconds;
     State state;
