@@ -1,5 +1,5 @@
 // One descent (no time limit) of the search, incremental against full evaluation, on seeded
-// random instances and mapped TSPTW benchmark instances.
+// random instances and mapped TSPTW benchmark instances; then restarts within a time limit.
 #include "solver/solver.hpp"
 
 #include <benchmark/benchmark.h>
@@ -163,6 +163,30 @@ BENCHMARK(on_time_dumas)
     ->ArgsProduct({{100, 200}, {0, 1}})
     ->ArgNames({"n", "incremental"})
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Restarts until a 5-second limit, either way: descents completed per second at 100 locations.
+void restarts_in_five_seconds(benchmark::State& state) {
+    constexpr std::size_t n = 100;
+    const DistanceMatrix matrix = random_matrix(n, 42);
+    std::optional<TimeScheduler> scheduler;
+    if (state.range(0) == 1) {
+        scheduler = late_day(n, 42);
+    }
+    std::uint64_t descents = 0;
+    for (auto _ : state) {
+        Solver solver(Duration::of_seconds(5), scheduler, matrix, evaluation_of(state));
+        solver.solve();
+        descents += solver.iterations();
+    }
+    state.counters["descents_per_second"] =
+        benchmark::Counter(static_cast<double>(descents) / 5.0, benchmark::Counter::kAvgIterations);
+}
+// First argument: 0 distance only, 1 the late day.
+BENCHMARK(restarts_in_five_seconds)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"late_day", "incremental"})
+    ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
 }  // namespace
