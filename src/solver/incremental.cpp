@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace ambling_heron {
 namespace {
@@ -311,15 +312,14 @@ void IncrementalEvaluator::work(State& state,
             continue;
         }
         std::int64_t piece = remaining;
-        if (clock_.hours) {
-            const std::int64_t time_of_day = floor_mod(current, seconds_per_day);
-            const std::int64_t closes = clock_.opens + clock_.open_length;
-            if (time_of_day < clock_.opens || time_of_day >= closes) {
-                current +=
-                    (time_of_day < clock_.opens ? 0 : seconds_per_day) + clock_.opens - time_of_day;
+        if (const auto& hours = scheduler.operation_times) {
+            const TimeOfDay time_of_day = Instant{current, 0}.time_of_day();
+            const std::int64_t closed = hours->waiting_time(time_of_day).seconds;
+            if (closed > 0) {
+                current += closed;
                 continue;
             }
-            piece = std::min(remaining, closes - time_of_day);
+            piece = std::min(remaining, (hours->daily_end - time_of_day).seconds);
         }
         current += piece;
         remaining -= piece;
@@ -385,15 +385,9 @@ void IncrementalEvaluator::run(State& state,
         std::int64_t nights = positive * first_night;
         // The first position in [low, high) where `before` turns false; it holds on a prefix.
         const auto partition = [](std::size_t low, std::size_t high, auto before) {
-            while (low < high) {
-                const std::size_t middle = low + (high - low) / 2;
-                if (before(middle)) {
-                    low = middle + 1;
-                } else {
-                    high = middle;
-                }
-            }
-            return low;
+            const auto positions = std::views::iota(low, high);
+            return low + static_cast<std::size_t>(std::ranges::partition_point(positions, before) -
+                                                  positions.begin());
         };
         std::size_t low = first;      // forwards: works before it have not reached the night
         std::size_t high = last + 1;  // backwards: works from it on have not reached it
@@ -477,9 +471,7 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
                                                              bool cut) const {
     const Route& r = current.route;
     const TimeReport& now = *current.time_report;
-    const auto location = [&](std::size_t p) {
-        return p >= i && p <= j ? r[shape.source(i, j, p)] : r[p];
-    };
+    const auto location = [&](std::size_t p) { return shape.location(r, i, j, p); };
     const std::int64_t lateness_now = now.lateness.seconds;
     const std::int64_t travel_now = now.traveling_time.seconds;
     // Lateness only grows along a route: once a bound on it reaches current's and the travel is
@@ -632,9 +624,7 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
             &report, candidate_distance(penalizer, r, shape, i, j), false, current);
     }
     // Sums may saturate: walk the candidate's legs as a full evaluation would.
-    const auto location = [&](std::size_t p) {
-        return p >= i && p <= j ? r[shape.source(i, j, p)] : r[p];
-    };
+    const auto location = [&](std::size_t p) { return shape.location(r, i, j, p); };
     const auto& rows = penalizer.distance_matrix().rows;
     TourDistance tour;
     for (std::size_t k = 0; k < n_; ++k) {

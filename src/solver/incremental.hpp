@@ -39,6 +39,12 @@ struct MoveShape {
         }
         return position;
     }
+
+    // The location the moved route visits at `position`, read from current's route.
+    std::size_t
+    location(const Route& route, std::size_t i, std::size_t j, std::size_t position) const {
+        return position >= i && position <= j ? route[source(i, j, position)] : route[position];
+    }
 };
 
 // Decides whether a move improves `current` with exactly the answer a full evaluation gives,
