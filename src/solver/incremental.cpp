@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 
 namespace ambling_heron {
 namespace {
@@ -384,10 +383,18 @@ void IncrementalEvaluator::run(State& state,
         const std::int64_t last_night = floor_div(start - 1 + most, length);
         std::int64_t nights = positive * first_night;
         // The first position in [low, high) where `before` turns false; it holds on a prefix.
+        // (Not std::ranges::partition_point over iota: the fuzzer's clang 14 cannot compile
+        // libstdc++ 12's ranges.)
         const auto partition = [](std::size_t low, std::size_t high, auto before) {
-            const auto positions = std::views::iota(low, high);
-            return low + static_cast<std::size_t>(std::ranges::partition_point(positions, before) -
-                                                  positions.begin());
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (before(middle)) {
+                    low = middle + 1;
+                } else {
+                    high = middle;
+                }
+            }
+            return low;
         };
         std::size_t low = first;      // forwards: works before it have not reached the night
         std::size_t high = last + 1;  // backwards: works from it on have not reached it
