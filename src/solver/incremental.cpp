@@ -318,6 +318,14 @@ void IncrementalEvaluator::work(State& state,
                 current += closed;
                 continue;
             }
+            if (wait == 0 && time_of_day == hours->daily_start) {
+                const std::int64_t days = open_days_to_pass(windows, clock_, current, remaining);
+                if (days > 0) {
+                    current += days * seconds_per_day;
+                    remaining -= days * clock_.open_length;
+                    continue;
+                }
+            }
             piece = std::min(remaining, (hours->daily_end - time_of_day).seconds);
         }
         current += piece;

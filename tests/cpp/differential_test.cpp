@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace ambling_heron {
 namespace {
@@ -134,6 +135,71 @@ Instance late_instance(std::mt19937_64& rng, std::int64_t most = 20) {
     return instance;
 }
 
+// Works of many days under short daily hours, in windows of many days: the loop passes whole
+// days at once while the work keeps fitting its window, and the windows it meets (touching,
+// overlapping or out of order now and then, several per location) decide where that stops.
+std::vector<TimeWindow> long_windows(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    std::vector<TimeWindow> windows;
+    // On the hour half the time, so that window bounds meet openings and closings exactly.
+    const bool on_hours = uniform(0, 1) == 0;
+    std::int64_t at = testing::monday + (on_hours ? uniform(0, 72) * 3600 : uniform(0, 3 * 86'400));
+    for (std::int64_t w = uniform(1, 4); w > 0; --w) {
+        const std::int64_t length =
+            uniform(0, 3) == 0 ? uniform(0, 86'400) : uniform(1, 40) * 86'400;
+        windows.emplace_back(Instant{at, 0}, Instant{at + length, 0});
+        const std::int64_t kind = uniform(0, 9);
+        const std::int64_t gap = on_hours ? uniform(1, 240) * 3600 : uniform(1, 10 * 86'400);
+        at += kind == 0 ? length : kind == 1 ? length / 2 : length + gap;
+    }
+    if (uniform(0, 9) == 0) {
+        std::shuffle(windows.begin(), windows.end(), rng);
+    }
+    return windows;
+}
+
+OperationTimes short_hours(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const std::int64_t open = uniform(0, 1) == 0 ? uniform(0, 20) * 3600 : uniform(0, 20 * 3600);
+    const std::int64_t length = uniform(0, 2) == 0 ? uniform(1, 600) : uniform(1, 4) * 3600;
+    return OperationTimes(TimeOfDay{open, 0},
+                          TimeOfDay{std::min<std::int64_t>(open + length, 86'399), 0});
+}
+
+Instance long_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(4, 10));
+    Instance instance;
+    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    for (auto& row : instance.distance.rows) {
+        for (auto& value : row) {
+            value = static_cast<std::uint64_t>(uniform(0, 1000));
+        }
+    }
+    TimeScheduler scheduler;
+    scheduler.operation_times = short_hours(rng);
+    const std::int64_t open =
+        (scheduler.operation_times->daily_end - scheduler.operation_times->daily_start).seconds;
+    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (auto& row : scheduler.duration_matrix) {
+        for (auto& value : row) {
+            value = Duration::of_seconds(uniform(0, 2 * open));
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(Duration::of_seconds(uniform(0, 30 * open)));
+        scheduler.time_windows.push_back(TimeWindows{long_windows(rng)});
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
 struct Outcome {
     std::string failure;
     Solution best;
@@ -173,7 +239,9 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
     long incremental = 0;
     long timed_incremental = 0;
     for (long k = 0; k < count; ++k) {
-        const Instance instance = k % 8 == 7 ? late_instance(rng, 12) : random_instance(rng);
+        const Instance instance = k % 8 == 7   ? late_instance(rng, 12)
+                                  : k % 8 == 6 ? long_instance(rng)
+                                               : random_instance(rng);
         const Outcome full = run(instance, Solver::Evaluation::full);
         const Outcome fast = run(instance, Solver::Evaluation::incremental_where_safe);
         SCOPED_TRACE("instance " + std::to_string(k));
@@ -204,7 +272,10 @@ struct Judged {
 
 // For a random current route, every move at every pair is judged as a full evaluation of the
 // moved route judges it, and with time inputs gets the same figures.
-void judge_every_candidate(const Instance& instance, std::mt19937_64& rng, Judged& judged) {
+void judge_every_candidate(const Instance& instance,
+                           std::mt19937_64& rng,
+                           Judged& judged,
+                           bool against_recording) {
     const Penalizer penalizer(instance.distance, instance.scheduler);
     auto evaluator = IncrementalEvaluator::make(penalizer);
     if (!evaluator) {
@@ -233,6 +304,12 @@ void judge_every_candidate(const Instance& instance, std::mt19937_64& rng, Judge
                     expect_same_report(evaluator->candidate_report(penalizer, current, shape, i, j),
                                        *full.time_report);
                 }
+                if (against_recording) {
+                    // Recording walks every piece and night: the reference for passed days.
+                    TimeReport walked = *penalizer.penalize(moved, true).time_report;
+                    walked.schedule.clear();
+                    expect_same_report(*full.time_report, walked);
+                }
                 ASSERT_EQ(evaluator->improves(penalizer, current, shape, i, j), expected);
                 ASSERT_FALSE(::testing::Test::HasFailure());
                 ++judged.candidates;
@@ -246,11 +323,12 @@ TEST(Differential, EveryCandidateIsJudgedAsInFull) {
     std::mt19937_64 rng(7);
     for (const auto& [family, make, count] :
          {std::tuple{"random", &random_instance, 1500},
-          std::tuple{"late", +[](std::mt19937_64& g) { return late_instance(g); }, 300}}) {
+          std::tuple{"late", +[](std::mt19937_64& g) { return late_instance(g); }, 300},
+          std::tuple{"long", &long_instance, 300}}) {
         Judged judged;
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));
-            judge_every_candidate(make(rng), rng, judged);
+            judge_every_candidate(make(rng), rng, judged, std::string(family) == "long");
             ASSERT_FALSE(HasFailure());
         }
         EXPECT_GT(judged.better, judged.candidates / 50);
@@ -321,6 +399,55 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                 }
             }
         }
+    }
+}
+
+// Long works under short hours, quiet against recorded: the same end and figures whether the loop
+// passes days at once or walks them piece by piece, and where passing stops (a window's end, the
+// end if done now leaving its window, a later window opening) the same decisions.
+TEST(Differential, LongWorksPassDaysAsTheLoopWalksThem) {
+    std::mt19937_64 rng(11);
+    long passed = 0;
+    for (int k = 0; k < 20'000; ++k) {
+        const auto uniform = [&](std::int64_t low, std::int64_t high) {
+            return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+        };
+        const std::optional<OperationTimes> hours = short_hours(rng);
+        const std::int64_t open = (hours->daily_end - hours->daily_start).seconds;
+        const TimeWindows windows{long_windows(rng)};
+        const std::int64_t offset =
+            uniform(0, 1) == 0 ? uniform(-24, 1200) * 3600 : uniform(-86'400, 50 * 86'400);
+        const Instant start{windows.windows.front().start.seconds + offset, 0};
+        const Duration job = Duration::of_seconds(uniform(1, 60 * open));
+        SCOPED_TRACE("case " + std::to_string(k));
+        const TimeReport walked = action_report(job, &windows, hours, start, false, 0, true);
+        const TimeReport quiet = action_report(job, &windows, hours, start, false, 0, false);
+        ASSERT_EQ(quiet.end_time, walked.end_time);
+        ASSERT_EQ(quiet.working_time, walked.working_time);
+        ASSERT_EQ(quiet.waiting_time, walked.waiting_time);
+        ASSERT_EQ(quiet.lateness, walked.lateness);
+        passed += walked.schedule.size() > 10 ? 1 : 0;
+    }
+    // Most cases span enough days to pass some at once.
+    EXPECT_GT(passed, 5'000);
+}
+
+// Hours 08:00-09:00 close 23 h a night. Ten hours of work from Monday 08:00 would end at 18:00,
+// and that end moves 23 h later each night: on the second night it reaches Wednesday 16:00, where
+// the first window ends and the next begins. There the next window answers, so the rest of the
+// work is put off: passing a second night at once would miss that.
+TEST(Differential, PassingDaysStopsWhereTheEndMeetsTheNextWindow) {
+    using testing::on_day;
+    const std::optional<OperationTimes> hours =
+        OperationTimes(testing::clock(8), testing::clock(9));
+    const TimeWindows windows{
+        {TimeWindow(on_day(-1, 0), on_day(2, 16)), TimeWindow(on_day(2, 16), on_day(100, 0))}};
+    for (const Duration job : {testing::hours(10), testing::hours(46), testing::hours(47)}) {
+        const TimeReport walked = action_report(job, &windows, hours, on_day(0, 8), false, 0, true);
+        const TimeReport quiet = action_report(job, &windows, hours, on_day(0, 8), false, 0, false);
+        EXPECT_EQ(quiet.end_time, walked.end_time) << job;
+        EXPECT_EQ(quiet.waiting_time, walked.waiting_time) << job;
+        EXPECT_EQ(quiet.lateness, walked.lateness) << job;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -89,6 +91,33 @@ inline Instant unwindowed_action(Duration duration,
     return end;
 }
 
+// How many whole days the loop of run_action may pass at once for an unrecorded work at
+// `current`, a day's opening, with `remaining` seconds left, its window found there without a
+// wait. Each such day the loop works the open hours and waits out the night, and asks the windows
+// about two instants: `current`, and where the work would end if done now, `current + remaining`,
+// which grows by each night. While neither passes a window's start or end, every answer is the
+// one just given, so the days go by as on the open clock. Zero when fewer than two days qualify
+// (the loop is as quick then); the last piece, which measures lateness, is never passed.
+inline std::int64_t open_days_to_pass(const TimeWindows& windows,
+                                      const OpenClock& clock,
+                                      std::int64_t current,
+                                      std::int64_t remaining) {
+    const std::int64_t closed = seconds_per_day - clock.open_length;
+    // d days pass when d * open_length < remaining, and the instants asked on the way, at most
+    // current + (d - 1) * day + open_length and end + (d - 1) * closed, lie before the bounds.
+    std::int64_t days = (remaining - 1) / clock.open_length;
+    if (const auto bound = windows.first_bound_from(current)) {
+        const std::int64_t room = *bound - current - clock.open_length;
+        days = room > 0 ? std::min(days, (room - 1) / seconds_per_day + 1) : 0;
+    }
+    const std::int64_t end = current + remaining;
+    if (const auto bound = windows.first_bound_from(end)) {
+        const std::int64_t room = *bound - end;
+        days = room > 0 ? std::min(days, (room - 1) / closed + 1) : 0;
+    }
+    return days >= 2 ? days : 0;
+}
+
 // The simulation of one action behind action_report: adds its figures to `figures`, appends its
 // events to `events` unless that is null, and returns the instant it ends. Inline because it runs
 // twice per location of every candidate route.
@@ -104,6 +133,8 @@ inline Instant run_action(Duration duration,
     const bool closed_form = events == nullptr && duration.nanos == 0 &&
                              (!operation_times || (operation_times->daily_start.nanos == 0 &&
                                                    operation_times->daily_end.nanos == 0));
+    // So do the days of a long work inside one window (see open_days_to_pass).
+    const bool passes_days = closed_form && operation_times && time_windows != nullptr;
     Instant current = start;
     Duration remaining = duration;
     Duration pending_wait;
@@ -159,6 +190,20 @@ inline Instant run_action(Duration duration,
             }
             figures.waiting += pending_wait;
             pending_wait = Duration{};
+        }
+        if (passes_days && found && !found->wait.is_positive() && current.nanos == 0 &&
+            current.time_of_day() == operation_times->daily_start) {
+            const OpenClock clock = OpenClock::of(operation_times);
+            const std::int64_t days =
+                open_days_to_pass(*time_windows, clock, current.seconds, remaining.seconds);
+            if (days > 0) {
+                const Duration worked = Duration::of_seconds(days * clock.open_length);
+                current = Instant{current.seconds + days * seconds_per_day, 0};
+                remaining = remaining - worked;
+                (is_travel ? figures.traveling : figures.working) += worked;
+                figures.waiting += Duration::of_seconds(days * seconds_per_day) - worked;
+                continue;
+            }
         }
         Duration piece = remaining;
         if (operation_times) {

@@ -44,4 +44,18 @@ std::optional<NextWindow> TimeWindows::next_window(Instant t) const {
     return NextWindow{next, t < next.start ? next.start - t : Duration{}};
 }
 
+std::optional<std::int64_t> TimeWindows::first_bound_from(std::int64_t t) const {
+    std::optional<std::int64_t> least;
+    for (const TimeWindow& window : windows) {
+        for (const std::int64_t bound : {window.start.seconds, window.end.seconds}) {
+            // An instant with a sub-second part lies after its whole second, so taking that
+            // second can only make the bound earlier than it is.
+            if (bound >= t && (!least || bound < *least)) {
+                least = bound;
+            }
+        }
+    }
+    return least;
+}
+
 }  // namespace ambling_heron
