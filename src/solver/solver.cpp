@@ -25,6 +25,12 @@ std::mt19937_64& thread_generator() {
 // How many candidates ahead a scan asks for the matrix entries it will read.
 constexpr std::size_t prefetch_distance = 8;
 
+// Candidates a scan judges between looks at pending interrupts, less one: a few microseconds of
+// incremental evaluation, or a few full evaluations, so that Ctrl-C surfaces promptly at any size
+// while the look (a function call and a flag read) stays out of the figures.
+constexpr std::uint64_t incremental_interrupt_mask = 255;
+constexpr std::uint64_t full_interrupt_mask = 7;
+
 struct SweepStep {
     LocalMove move;
     std::size_t gap;
@@ -68,8 +74,16 @@ void Solver::set_current(Solution solution) {
     }
 }
 
+Duration Solver::elapsed() const {
+    const auto span = std::chrono::steady_clock::now() - search_start_;
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
+    const std::int64_t per_second = Duration::nanos_per_second;
+    return Duration{floor_div(nanos, per_second),
+                    static_cast<std::int32_t>(floor_mod(nanos, per_second))};
+}
+
 bool Solver::limit_passed() const {
-    return time_limit_ && Instant::now() - search_start_ > *time_limit_;
+    return time_limit_ && elapsed() > *time_limit_;
 }
 
 void Solver::solve(const std::function<void()>& check_interrupt) {
@@ -79,7 +93,13 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
         }
         return limit_passed();
     };
-    search_start_ = Instant::now();
+    check_interrupt_ = &check_interrupt;
+    // Dropped again however the search ends, an exception of check_interrupt's included.
+    const struct Forget {
+        const std::function<void()>*& slot;
+        ~Forget() { slot = nullptr; }
+    } forget{check_interrupt_};
+    search_start_ = std::chrono::steady_clock::now();
     while (!time_check()) {
         ++iterations_;
         bool improved = true;
@@ -98,7 +118,7 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
         restart();
     }
     best_ = penalizer_.penalize(best_.route, true);
-    time_taken_ = Instant::now() - search_start_;
+    time_taken_ = elapsed();
 }
 
 bool Solver::run_move(LocalMove move, std::size_t gap) {
@@ -108,7 +128,9 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
         const MoveShape shape = MoveShape::of(move);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + gap + 1; j < n; ++j) {
-                ++candidates_;
+                if ((++candidates_ & incremental_interrupt_mask) == 0) {
+                    look_for_interrupt();
+                }
                 if (j + prefetch_distance < n) {
                     incremental_->prefetch(penalizer_, current_.route, i, j + prefetch_distance);
                 }
@@ -124,7 +146,9 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
     }
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + gap + 1; j < n; ++j) {
-            ++candidates_;
+            if ((++candidates_ & full_interrupt_mask) == 0) {
+                look_for_interrupt();
+            }
             scratch_ = current_.route;  // reuses the buffer's capacity
             move(scratch_, i, j);
             Solution candidate = penalizer_.penalize(std::move(scratch_), false);

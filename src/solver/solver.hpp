@@ -7,6 +7,7 @@
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,8 @@ public:
            Evaluation evaluation = Evaluation::incremental_where_safe);
 
     // Runs the whole search once. check_interrupt, when set, is called wherever the clock is read
-    // (before each descent and each sweep) and may throw to end the search.
+    // (before each descent and each sweep) and every few hundred candidates of a scan, and may
+    // throw to end the search.
     void solve(const std::function<void()>& check_interrupt = {});
 
     // One scan of one move over every pair (i, j) with j - i > gap; true when a candidate was
@@ -44,7 +46,14 @@ public:
     bool incremental() const { return incremental_.has_value(); }
 
 private:
+    Duration elapsed() const;  // since the search began
     bool limit_passed() const;
+    // Called by the scans; the clock stays where it is read between sweeps.
+    void look_for_interrupt() const {
+        if (check_interrupt_ != nullptr && *check_interrupt_) {
+            (*check_interrupt_)();
+        }
+    }
     void restart();
     void set_current(Solution solution);
 
@@ -52,11 +61,14 @@ private:
     Penalizer penalizer_;
     Solution current_;
     Solution best_;
-    Instant search_start_;
+    // Elapsed search time is measured on the monotonic clock: a wall clock that steps (NTP, a
+    // manual change, a resumed machine) must neither stretch nor cut the search.
+    std::chrono::steady_clock::time_point search_start_;
     std::size_t location_count_;
     std::uint64_t iterations_ = 0;
     Duration time_taken_;
     std::uint64_t candidates_ = 0;
+    const std::function<void()>* check_interrupt_ = nullptr;  // set while solve runs
     std::optional<IncrementalEvaluator> incremental_;
     // Recycled buffer for candidate routes, so a scan allocates nothing per candidate.
     Route scratch_;

@@ -2,7 +2,6 @@
 
 #include "error.hpp"
 
-#include <chrono>
 #include <string>
 
 namespace ambling_heron {
@@ -19,13 +18,6 @@ Instant Instant::from_unix_seconds(std::uint64_t raw) {
              " is outside the supported range");
     }
     return Instant{value, 0};
-}
-
-Instant Instant::now() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto whole = std::chrono::floor<std::chrono::seconds>(since_epoch);
-    const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - whole);
-    return Instant{whole.count(), static_cast<std::int32_t>(rest.count())};
 }
 
 void fail_instant_add() {

@@ -62,8 +62,6 @@ struct Instant {
 
     // A Unix timestamp read as signed 64-bit seconds; fails when its date is out of range.
     static Instant from_unix_seconds(std::uint64_t raw);
-    // The system's UTC wall clock.
-    static Instant now();
 
     // The whole second at or below the instant.
     std::int64_t unix_seconds() const { return seconds; }

@@ -90,5 +90,39 @@ TEST(Solver, InterruptCheckRunsBeforeTheDescentAndEndsTheSearch) {
     EXPECT_EQ(calls, 1);
 }
 
+// Interrupts are looked for inside scans too, a few hundred candidates apart, both ways of
+// judging candidates; an exception thrown there ends the search.
+TEST(Solver, ScansLookForInterruptsBetweenSweeps) {
+    for (const auto evaluation :
+         {Solver::Evaluation::incremental_where_safe, Solver::Evaluation::full}) {
+        Solver solver(std::nullopt, std::nullopt, random_matrix(60, 4), evaluation);
+        std::uint64_t calls = 0;
+        solver.solve([&] { ++calls; });
+        // A sweep judges about 8 * 60 * 60 / 2 candidates, so looks before sweeps alone would be
+        // a few dozen at most.
+        EXPECT_GE(calls, solver.candidates() / 256) << static_cast<int>(evaluation);
+
+        Solver interrupted(std::nullopt, std::nullopt, random_matrix(60, 4), evaluation);
+        std::uint64_t left = 3;  // the looks before the descent and its first sweep, then a scan's
+        EXPECT_THROW(interrupted.solve([&] {
+            if (--left == 0) {
+                throw Error("interrupted");
+            }
+        }),
+                     Error);
+        // The third look comes inside the first scan, not after a whole sweep.
+        EXPECT_LE(interrupted.candidates(), 256u);
+    }
+}
+
+// A search whose limit lies far ahead runs until its own monotonic clock says so, and reports
+// the time it measured.
+TEST(Solver, TimeTakenCoversTheLimit) {
+    Solver solver(Duration{0, 50'000'000}, std::nullopt, random_matrix(8, 5));
+    solver.solve();
+    EXPECT_GT(solver.time_taken(), (Duration{0, 50'000'000}));
+    EXPECT_LT(solver.time_taken(), Duration::of_seconds(60));
+}
+
 }  // namespace
 }  // namespace ambling_heron
