@@ -68,6 +68,27 @@ def test_class_surface(classes):
     assert type("Sub", (event,), {}).__mro__[1] is event  # the base class is subclassable
 
 
+@pytest.mark.parametrize(
+    "change",
+    [
+        # A Wait holding a PyWork payload.
+        lambda e, ev, p: setattr(ev["work"], "__class__", e.Wait),
+        lambda e, ev, p: setattr(ev["wait"]._0, "__class__", p["PyWork"]),
+        lambda e, ev, p: setattr(e, "Work", e.Wait),
+        lambda e, ev, p: setattr(e.Work, "__match_args__", ()),
+        lambda e, ev, p: setattr(e.Travel, "__new__", staticmethod(lambda cls: object.__new__(cls))),
+        lambda e, ev, p: setattr(p["PyWork"], "location", property(lambda self: 0)),
+    ],
+    ids=["event class", "payload class", "variant attribute", "match args", "__new__", "property"],
+)
+def test_classes_cannot_be_changed(classes, change):
+    event, events, payloads = classes
+    with pytest.raises(TypeError):
+        change(event, events, payloads)
+    assert type(events["work"]) is event.Work and event.Work.__match_args__ == ("_0",)
+    assert type(events["work"][0]) is payloads["PyWork"]
+
+
 @pytest.mark.parametrize("name", ["PyEvent", "PyWork", "PyWait", "PyTravel"])
 def test_no_constructor(classes, name):
     event, _, payloads = classes

@@ -68,3 +68,21 @@ def test_time_figures_are_ints_with_time_inputs():
         assert type(getattr(result, name)) is int, name
     assert result.start_time < result.end_time
     assert result.duration == result.end_time - result.start_time
+
+
+@pytest.mark.parametrize(
+    "change",
+    [
+        # An object made by object.__new__ would have no C++ record behind its properties.
+        lambda: setattr(PyOutput, "__new__", staticmethod(lambda cls: object.__new__(cls))),
+        lambda: setattr(PyOutput, "distance", property(lambda self: 0)),
+        lambda: delattr(PyOutput, "route"),
+    ],
+    ids=["__new__", "property", "delete"],
+)
+def test_class_cannot_be_changed(change):
+    with pytest.raises(TypeError):
+        change()
+    with pytest.raises(TypeError):
+        PyOutput()
+    assert solve(SQUARE).distance == 4

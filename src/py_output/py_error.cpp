@@ -15,15 +15,22 @@ PyObject* internal_error_type = nullptr;
 
 void set_internal_error(const char* message) noexcept {
     if (internal_error_type == nullptr) {
-        internal_error_type =
+        PyObject* made =
             PyErr_NewExceptionWithDoc("ambling_heron.InternalError",
                                       "A failure inside the solver: a value out of range, a "
                                       "failed check of the inputs or an index beyond the size of "
                                       "an input. The message says which.",
                                       PyExc_BaseException,
                                       nullptr);
-        if (internal_error_type == nullptr) {
+        if (made == nullptr) {
             return;  // the error of the creation stays set
+        }
+        // A finalizer run during the creation may have failed a solve and made the type first:
+        // callers may hold that one already, so it stays.
+        if (internal_error_type == nullptr) {
+            internal_error_type = made;
+        } else {
+            Py_DECREF(made);
         }
     }
     const char* text = message != nullptr && message[0] != '\0'

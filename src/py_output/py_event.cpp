@@ -144,9 +144,21 @@ PyType_Slot window_slots[] = {
 };
 
 PyType_Spec payload_specs[kind_count] = {
-    {"builtins.PyWork", sizeof(PyPayloadObject), 0, Py_TPFLAGS_DEFAULT, work_slots},
-    {"builtins.PyWait", sizeof(PyPayloadObject), 0, Py_TPFLAGS_DEFAULT, window_slots},
-    {"builtins.PyTravel", sizeof(PyPayloadObject), 0, Py_TPFLAGS_DEFAULT, window_slots},
+    {"builtins.PyWork",
+     sizeof(PyPayloadObject),
+     0,
+     Py_TPFLAGS_DEFAULT | immutable_type,
+     work_slots},
+    {"builtins.PyWait",
+     sizeof(PyPayloadObject),
+     0,
+     Py_TPFLAGS_DEFAULT | immutable_type,
+     window_slots},
+    {"builtins.PyTravel",
+     sizeof(PyPayloadObject),
+     0,
+     Py_TPFLAGS_DEFAULT | immutable_type,
+     window_slots},
 };
 
 // --- event classes ---------------------------------------------------------------------------
@@ -317,6 +329,15 @@ const EventTypes& event_types() {
     for (std::size_t k = 0; k < kind_count; ++k) {
         made.payloads[k] = created(PyType_FromSpec(&payload_specs[k]), payload_names[k]);
         keep[1 + kind_count + k] = PyRef(reinterpret_cast<PyObject*>(made.payloads[k]));
+    }
+    if (types_ready) {
+        // Code run while ours were made (a finalizer called by the garbage collector) made and
+        // used a set already: keep that one, so that its objects stay valid, and drop ours.
+        return types;
+    }
+    make_immutable(made.event);
+    for (PyTypeObject* variant : made.variants) {
+        make_immutable(variant);
     }
     for (PyRef& type : keep) {
         type.release();  // kept for the life of the process

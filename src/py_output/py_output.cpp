@@ -128,7 +128,7 @@ PyType_Spec spec = {
     "builtins.PyOutput",
     sizeof(PyOutputObject),
     0,
-    Py_TPFLAGS_DEFAULT,
+    Py_TPFLAGS_DEFAULT | immutable_type,
     slots,
 };
 

@@ -55,4 +55,19 @@ inline int check(int result) {
     return result;
 }
 
+// Heap types that Python code cannot change: no attribute of the class can be set or deleted and
+// no object's __class__ reassigned, so nothing can make an object whose C++ record was never
+// built or whose kind differs from its class. Set once a class has its attributes, before any
+// other code sees it. (Python 3.9 has no such flag; its types stay as they are.)
+#ifdef Py_TPFLAGS_IMMUTABLETYPE
+inline constexpr unsigned long immutable_type = Py_TPFLAGS_IMMUTABLETYPE;
+#else
+inline constexpr unsigned long immutable_type = 0;
+#endif
+
+inline void make_immutable(PyTypeObject* type) {
+    type->tp_flags |= immutable_type;
+    PyType_Modified(type);
+}
+
 }  // namespace ambling_heron
