@@ -62,9 +62,10 @@ def test_time_limit_restarts_until_it_passes():
     started = time.monotonic()
     result = solve(matrix, time_limit=1)
     elapsed = time.monotonic() - started
-    # The search reads the system's wall clock, which may run slightly apart from the monotonic
-    # one; by its own clock it stopped only once more than the limit had passed.
-    assert 0.9 <= elapsed < 5.0
+    # By its own monotonic clock the search stopped only once more than the limit had passed,
+    # and it measured within the call.
+    assert result.time_taken_microseconds <= elapsed * 1e6
+    assert elapsed < 5.0
     assert result.iterations > 1
     assert 1_000_000 < result.time_taken_microseconds < 5_000_000
     # Restarts never lose the best: it is at least as good as the deterministic descent.

@@ -1,0 +1,173 @@
+"""Every call ends when it should: whatever the inputs, the clock or the signals."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import textwrap
+import time
+
+import pytest
+
+from ambling_heron import solve
+from instances import MONDAY
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+posix_only = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals and LD_PRELOAD")
+
+
+def run_python(code: str, env: dict[str, str] | None = None, timeout: float = 60) -> str:
+    """Runs code in a fresh interpreter (classes are made once per process) and returns stdout."""
+    done = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(code)],
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+        env={**os.environ, **(env or {})},
+        cwd=HERE,
+    )
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+@posix_only
+def test_long_jobs_under_short_hours_with_windows_ahead_end_promptly(alarm):
+    # One second open a day and a job of a million seconds inside a window of 30,000 years: each
+    # evaluation used to walk the job day by day, so one descent took minutes. Only the final
+    # schedule, which lists every daily piece, is that long now.
+    n, job = 24, 10**6
+    matrix = [[0 if a == b else 1 + (7 * a + 3 * b) % 10 for b in range(n)] for a in range(n)]
+    travel = [[0 if a == b else 60 for b in range(n)] for a in range(n)]
+    alarm(30)
+    result = solve(matrix, travel, [job] + [60] * (n - 1), [[(MONDAY, MONDAY + 10**12)]] * n, (0, 1))
+    alarm(0)
+    assert result.lateness == 0
+    assert result.working_time == job + 60 * (n - 1)
+    # Every open second is a piece of its own, and the pieces chain without a gap.
+    pieces = [ev._0.window for ev in result.schedule if type(ev).__name__ == "PyEvent_Work"]
+    assert len(pieces) == job + 60 * (n - 1)
+    assert all(end - start == 1 for start, end in pieces)
+
+
+@posix_only
+def test_long_jobs_keep_the_time_limit(alarm):
+    n = 12
+    matrix = [[0 if a == b else 1 + (7 * a + 3 * b) % 10 for b in range(n)] for a in range(n)]
+    travel = [[0 if a == b else 60 for b in range(n)] for a in range(n)]
+    alarm(30)
+    result = solve(matrix, travel, [10**5] * n, [[(MONDAY, MONDAY + 10**12)]] * n, (0, 1), time_limit=1)
+    alarm(0)
+    assert result.iterations > 1 and result.lateness == 0
+
+
+@posix_only
+def test_interrupt_surfaces_inside_a_sweep(alarm):
+    # A sweep over 1,000 timed locations takes seconds; the signal must not wait for its end.
+    sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+    try:
+        from end_to_end import late_day
+    finally:
+        sys.path.pop(0)
+    inputs = late_day(1000, 42)
+    from conftest import Alarm
+
+    # Due a second in, once the inputs are converted (signals wait for the search) and the first
+    # sweep is under way; it used to surface when that sweep ended, seconds later.
+    due = time.monotonic() + 1.0
+    alarm(1.0)
+    with pytest.raises(Alarm):
+        solve(**inputs, time_limit=60)
+    assert time.monotonic() - due < 1.5
+
+
+def compile_clock_step(tmp_path) -> str:
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        pytest.skip("no C compiler for the clock shim")
+    library = str(tmp_path / "clock_step.so")
+    subprocess.run(
+        [compiler, "-shared", "-fPIC", "-O1", "-o", library, os.path.join(HERE, "helpers", "clock_step.c"), "-ldl"],
+        check=True,
+    )
+    return library
+
+
+@posix_only
+@pytest.mark.parametrize(
+    "step, limit",
+    [
+        (-3600, 1),  # the wall clock falls back an hour at every read: the limit never came
+        (5, 1),  # it leaps 5 s at every read: the limit passed at once
+        (-60, None),  # one descent: the time taken read as an enormous unsigned number
+    ],
+)
+def test_a_stepping_wall_clock_neither_stretches_nor_cuts_the_search(tmp_path, step, limit):
+    library = compile_clock_step(tmp_path)
+    preload = " ".join(filter(None, [os.environ.get("LD_PRELOAD"), library]))
+    out = run_python(
+        f"""
+        import json, time
+        from ambling_heron import solve
+        from instances import random_matrix
+        first = time.time(); second = time.time()
+        matrix = random_matrix(30, seed=3)
+        started = time.monotonic()
+        result = solve(matrix, time_limit={limit})
+        elapsed = time.monotonic() - started
+        print(json.dumps(dict(jump=second - first, elapsed=elapsed,
+                              taken=result.time_taken_microseconds)))
+        """,
+        env={"LD_PRELOAD": preload, "AH_CLOCK_STEP": str(step)},
+        timeout=60,
+    )
+    figures = json.loads(out)
+    if abs(figures["jump"]) < abs(step) / 2:
+        pytest.skip("the clock shim did not take effect here")
+    # The search's own measure lies within the call, and a limit is honoured on it.
+    assert 0 <= figures["taken"] <= figures["elapsed"] * 1e6 + 1000
+    if limit is not None:
+        assert figures["taken"] > limit * 1e6
+        assert figures["elapsed"] < limit + 30
+
+
+# A finalizer that the garbage collector runs while the classes are first made, and that makes
+# them itself, must not leave two sets behind: the first made is kept.
+GC_REENTRY = """
+    import gc
+    from ambling_heron import solve
+    from instances import TWO_STOPS
+    a, b = solve(**TWO_STOPS), solve(**TWO_STOPS)
+    inner = []
+    class Finalized:
+        def __del__(self):
+            {inner}
+    gc.disable(); f = Finalized(); f.me = f; del f; gc.enable(); gc.set_threshold(1)
+    {outer}
+    gc.set_threshold(700)
+    assert inner, "the finalizer did not run during the creation"
+    {check}
+    print("ok")
+"""
+
+
+@pytest.mark.parametrize(
+    "inner, outer, check",
+    [
+        (
+            "inner.append(b.schedule[0])",
+            "outer = a.schedule[0]",
+            "assert type(inner[0]) is type(outer); inner[0][0]; outer[0]; type(outer)(inner[0]._0)",
+        ),
+        # An empty range, made beforehand, fails with nothing allocated that the collector
+        # tracks, so that it first runs while the exception type is made.
+        (
+            "try: solve(range(0))\n            except BaseException as error: inner.append(type(error))",
+            "nothing = range(0)\n    try: solve(nothing)\n    except BaseException as error: outer = type(error)",
+            "assert inner[0] is outer\n    try: solve([])\n    except outer: pass",
+        ),
+    ],
+    ids=["event classes", "internal error"],
+)
+def test_classes_made_during_their_own_creation_are_made_once(inner, outer, check):
+    assert run_python(GC_REENTRY.format(inner=inner, outer=outer, check=check)).strip() == "ok"
