@@ -1,14 +1,15 @@
 # The two commands of the README: `make demo` and `make test`. Both set up what is missing.
 PYTHONS ?= 3.11 3.13
-DEMO_PYTHON ?= 3.11
+BENCH_PYTHON ?= 3.11
 
 .PHONY: demo test test-sanitize valgrind fuzz fuzz-long deps cpp-test format-check bench clean
 
 deps:
 	@scripts/install-deps
 
-demo: deps
-	@py=$$(scripts/python-env $(DEMO_PYTHON)) && "$$py" examples/demo.py
+# Only what the module needs: no system packages, no development tools (PYTHON=... to choose).
+demo:
+	@scripts/demo
 
 test: deps
 	@scripts/run-tests $(PYTHONS)
@@ -45,7 +46,7 @@ format-check:
 BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
 	--benchmark_report_aggregates_only=true
 bench: deps
-	@scripts/run-bench $(DEMO_PYTHON) $(BENCH_ARGS)
+	@scripts/run-bench $(BENCH_PYTHON) $(BENCH_ARGS)
 
 clean:
 	rm -rf build .venv
