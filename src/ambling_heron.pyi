@@ -1,17 +1,28 @@
 """Solves the Traveling Salesman Problem with Time Windows by local search."""
 
-from collections.abc import Sequence
-from typing import ClassVar, Final, final
+from collections.abc import Iterator
+from typing import ClassVar, Final, Protocol, SupportsIndex, TypeVar, final
 
 __all__ = ["solve", "PyOutput"]
 
+_T_co = TypeVar("_T_co", covariant=True)
+
+# What the conversion takes where it reads a sequence: an object with item access that it
+# iterates (lists, tuples, ranges, numpy arrays of any integer width and layout, ...), except
+# str. Numbers are ints or objects with __index__, pairs are tuples.
+class _Items(Protocol[_T_co]):
+    def __getitem__(self, index: int, /) -> _T_co: ...
+    def __iter__(self) -> Iterator[_T_co]: ...
+
+_Pair = tuple[SupportsIndex, SupportsIndex]
+
 def solve(
-    distance_matrix: Sequence[Sequence[int]],
-    duration_matrix: Sequence[Sequence[int]] | None = None,
-    job_durations: Sequence[int] | None = None,
-    time_windows: Sequence[Sequence[tuple[int, int]]] | None = None,
-    operation_times: tuple[int, int] | None = None,
-    time_limit: int | None = None,
+    distance_matrix: _Items[_Items[SupportsIndex]],
+    duration_matrix: _Items[_Items[SupportsIndex]] | None = None,
+    job_durations: _Items[SupportsIndex] | None = None,
+    time_windows: _Items[_Items[_Pair]] | None = None,
+    operation_times: _Pair | None = None,
+    time_limit: SupportsIndex | None = None,
 ) -> PyOutput:
     """Solving the Traveling Salesman Problem with Time Windows."""
 

@@ -1,6 +1,10 @@
 """The stub describes the module as it is, the classes stubtest cannot reach included."""
 
 import ast
+import os
+import subprocess
+import sys
+import textwrap
 from pathlib import Path
 
 import pytest
@@ -15,7 +19,7 @@ def stub_classes():
     tree = ast.parse(STUB.read_text())
     classes = {}
     for node in tree.body:
-        if isinstance(node, ast.ClassDef):
+        if isinstance(node, ast.ClassDef) and not node.name.startswith("_"):  # typing helpers
             members = [item.name for item in node.body if isinstance(item, ast.FunctionDef)]
             members += [item.target.id for item in node.body if isinstance(item, ast.AnnAssign)]
             classes[node.name] = (sorted(set(members) - {"__new__"}), [ast.unparse(b) for b in node.bases])
@@ -48,3 +52,31 @@ def test_every_class_is_in_the_stub_with_its_members():
         )
         assert members == own, name
         assert bases == [base.__name__ for base in cls.__bases__ if base is not object], name
+
+
+CHECKED_INPUTS = Path(__file__).resolve().parent / "typing" / "inputs_check.py"
+
+
+def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
+    """mypy --strict checks typing/inputs_check.py (make test); here its calls meet the module."""
+    pytest.importorskip("numpy")
+    lines = CHECKED_INPUTS.read_text().splitlines()
+    refused = [line for line in lines if "# type: ignore" in line]
+    accepted = "\n".join(line for line in lines if line not in refused)
+    script = accepted + "\nfor call in [\n" + "".join(
+        f"    lambda: {line.split('  # type: ignore')[0]},\n" for line in refused
+    ) + textwrap.dedent("""\
+        ]:
+            try:
+                call()
+            except TypeError:
+                continue
+            raise AssertionError("accepted at run time")
+        print("ok")
+        """)
+    env = dict(os.environ)
+    if "LD_PRELOAD" in env:
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"  # numpy keeps memory
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "ok"
