@@ -1,4 +1,4 @@
-"""Solves standard benchmark instances from shared/data under a time limit.
+"""Solves the standard benchmark instances in the repository's data/ under a time limit.
 
 TSPTW instances are mapped as readers.py explains, so that zero lateness means a feasible tour
 and traveling_time / K is its cost; TSPLIB instances are solved on distances alone. The table
@@ -17,7 +17,7 @@ from pathlib import Path
 import ambling_heron
 from readers import read_tsplib, read_tsptw
 
-DEFAULT_DATA = Path(__file__).resolve().parents[2] / "shared" / "data"
+DEFAULT_DATA = Path(__file__).resolve().parents[1] / "data"
 SCALE = 1000
 
 
@@ -64,11 +64,19 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("names", nargs="*", help="instances to solve (default: all)")
     parser.add_argument("--time-limit", type=int, default=5, help="seconds per instance")
-    parser.add_argument("--data", type=Path, default=DEFAULT_DATA, help="the shared/data folder")
+    parser.add_argument("--data", type=Path, default=DEFAULT_DATA, help="a folder of sets with best_known.csv files")
     args = parser.parse_args()
 
     known = best_known(args.data)
+    if not known:
+        parser.error(f"no best_known.csv under {args.data}")
+    unknown = [name for name in args.names if name not in known]
+    if unknown:
+        parser.error(f"unknown instance {unknown[0]!r}; known: {', '.join(sorted(known))}")
     names = args.names or sorted(known, key=lambda name: (known[name][0].suffix, name))
+    missing = [str(known[name][0]) for name in names if not known[name][0].exists()]
+    if missing:
+        parser.error(f"instance file missing: {missing[0]}")
     print(f"{'instance':<14} {'n':>4} {'lateness':>9} {'cost':>12} {'best known':>11} {'gap':>8} {'descents':>9}")
     for name in names:
         file, best = known[name]

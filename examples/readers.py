@@ -9,7 +9,7 @@ of length zero does nothing at all, so zero job durations would switch the windo
 
 The mapping below makes zero lateness mean exactly a feasible tour:
 
-- scale every time by K >= n + 1 (K = 1000 serves every file in shared/data);
+- scale every time by K >= n + 1 (K = 1000 serves every file in data/);
 - give every job 1 s, so windows take effect, and the n one-second jobs add less than K;
 - give location j the window [K*a_j, K*b_j + K - 1]: a job that starts at K*t ends at K*t + k + 1
   after k earlier one-second jobs, which is within the window exactly when t <= b_j;

@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 EXAMPLES = Path(__file__).resolve().parents[1] / "examples"
-DATA = Path(__file__).resolve().parents[2] / "shared" / "data"
+DATA = Path(__file__).resolve().parents[1] / "data"
 
 
 def run(*args, timeout=120):
@@ -34,14 +34,30 @@ def test_demo_prints_route_and_schedule():
     assert "lateness 0 min" in out
 
 
-@pytest.mark.skipif(not DATA.exists(), reason="shared/data is not beside the repository")
 def test_benchmark_instances_reach_known_values():
-    out = run("benchmark_instances.py", "--time-limit", "1", "--data", str(DATA), "n20w20.001", "ftv33")
+    out = run("benchmark_instances.py", "--time-limit", "1", "n20w20.001", "ftv33")
     rows = {line.split()[0]: line.split() for line in out.splitlines()[1:]}
     # n20w20.001: on time (lateness 0), and no cost below the proven optimum.
     assert rows["n20w20.001"][2] == "0"
     assert float(rows["n20w20.001"][3]) >= 378
     assert float(rows["ftv33"][3]) >= 1286
+
+
+@pytest.mark.parametrize(
+    "args, message",
+    [
+        (["nosuch"], "unknown instance 'nosuch'"),
+        (["--data", "/nonexistent"], "no best_known.csv under /nonexistent"),
+    ],
+)
+def test_benchmark_instances_fail_loudly_on_missing_data(args, message):
+    env = {**os.environ, "PYTHONPATH": str(EXAMPLES)}
+    completed = subprocess.run(
+        [sys.executable, "benchmark_instances.py", *args], cwd=EXAMPLES, capture_output=True,
+        text=True, env=env,
+    )
+    assert completed.returncode == 2
+    assert message in completed.stderr
 
 
 def test_tsptw_mapping_makes_the_known_tour_on_time():
@@ -51,8 +67,6 @@ def test_tsptw_mapping_makes_the_known_tour_on_time():
         from readers import read_tsptw
     finally:
         sys.path.remove(str(EXAMPLES))
-    if not DATA.exists():
-        pytest.skip("shared/data is not beside the repository")
     instance = read_tsptw(DATA / "tsptw" / "dumas" / "n20w20.001.tsptw")
     tour_file = DATA / "tsptw" / "dumas" / "tours" / "n20w20.001.378.tour"
     numbers = tour_file.read_text().split("TOUR_SECTION")[1].split("-1")[0].split()

@@ -1,0 +1,96 @@
+"""Solves a fixed set of seeded instances without a time limit and prints every result as JSON.
+
+Without a limit a result depends only on the inputs, so two builds that must agree bit for bit
+(a change that promises not to move any result) can be compared by running this script once
+with each and comparing the output files:
+
+    PYTHONPATH=build-a python bench/compare_builds.py > a.json
+    PYTHONPATH=build-b python bench/compare_builds.py > b.json
+    python bench/compare_builds.py --compare a.json b.json
+
+Instances: distances alone, late days with and without operating hours, long jobs under short
+hours, and the TSPTW files of data/ mapped as examples/readers.py maps them.
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import random
+import sys
+from pathlib import Path
+from typing import Any, Iterator
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "examples"))
+sys.path.insert(0, str(ROOT / "bench"))
+
+import ambling_heron  # noqa: E402
+from end_to_end import late_day, random_matrix  # noqa: E402
+from readers import read_tsptw  # noqa: E402
+
+MONDAY = 1_704_067_200
+
+
+def long_jobs(n: int, seed: int) -> dict[str, Any]:
+    """Jobs of up to 20 days of open time under 1-3 h hours, in windows of days to weeks."""
+    rng = random.Random(seed)
+    opens = rng.randint(0, 16) * 3600
+    hours = (opens, opens + rng.randint(1, 3) * 3600)
+    windows = []
+    for _ in range(n):
+        start = MONDAY + rng.randint(0, 5 * 86_400)
+        spans = sorted(rng.sample(range(1, 60), 2 * rng.randint(1, 2)))
+        windows.append([(start + a * 86_400, start + b * 86_400) for a, b in zip(spans[::2], spans[1::2])])
+    return {
+        "distance_matrix": random_matrix(n, seed),
+        "duration_matrix": [[rng.randint(0, 7200) for _ in range(n)] for _ in range(n)],
+        "job_durations": [rng.randint(0, 20 * (hours[1] - hours[0])) for _ in range(n)],
+        "time_windows": windows,
+        "operation_times": hours,
+    }
+
+
+def instances() -> Iterator[tuple[str, dict[str, Any]]]:
+    for n in (5, 10, 20, 50, 100, 200):
+        for seed in range(12 if n <= 50 else 4):
+            yield f"distance n={n} seed={seed}", {"distance_matrix": random_matrix(n, seed)}
+    for n in (5, 10, 30, 60, 100):
+        for seed in range(10 if n <= 30 else 3):
+            inputs = late_day(n, seed)
+            yield f"late day n={n} seed={seed}", inputs
+            yield f"late day without hours n={n} seed={seed}", {**inputs, "operation_times": None}
+    for n in (4, 6, 10, 16):
+        for seed in range(10):
+            yield f"long jobs n={n} seed={seed}", long_jobs(n, seed)
+    for file in sorted((ROOT / "data" / "tsptw").glob("*/*.tsptw")):
+        instance = read_tsptw(file)
+        if len(instance.matrix) <= 101:
+            yield f"tsptw {file.stem}", dict(instance.solve_inputs(1000))
+
+
+def outcome(result: ambling_heron.PyOutput) -> dict[str, Any]:
+    figures = ["route", "distance", "lateness", "duration", "working_time", "waiting_time",
+               "traveling_time", "start_time", "end_time", "iterations"]
+    record: dict[str, Any] = {name: getattr(result, name) for name in figures}
+    schedule = result.schedule
+    record["schedule"] = None if schedule is None else [
+        [type(ev).__name__, getattr(ev._0, "location", None), list(ev._0.window)] for ev in schedule
+    ]
+    return record
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--compare", nargs=2, metavar="FILE", help="compare two earlier outputs")
+    args = parser.parse_args()
+    if args.compare:
+        first, second = (json.loads(Path(name).read_text()) for name in args.compare)
+        differ = [name for name in first if first[name] != second.get(name)]
+        print(f"{len(first)} instances, {len(differ)} differ{': ' if differ else ''}{', '.join(differ)}")
+        sys.exit(1 if differ or first.keys() != second.keys() else 0)
+    print(json.dumps({name: outcome(ambling_heron.solve(**inputs)) for name, inputs in instances()}))
+
+
+if __name__ == "__main__":
+    main()
