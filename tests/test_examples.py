@@ -97,3 +97,14 @@ def test_plot_writes_a_png(tmp_path):
     out = run("plot_solution.py", str(target))
     assert "wrote" in out
     assert target.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+@pytest.mark.skipif(importlib.util.find_spec("distributed") is None, reason="needs the cluster extra")
+def test_cluster_keeps_the_best_of_several_solves_per_instance():
+    # A local Dask cluster of two worker processes, two solves of 1 s for each instance.
+    out = run("cluster.py", "--workers", "2", "--restarts", "2", "--time-limit", "1",
+              "n20w20.001", "berlin52", timeout=300)
+    rows = {line.split()[0]: line for line in out.splitlines()}
+    assert "lateness    0" in rows["n20w20.001"] and "best of 2 solves" in rows["n20w20.001"]
+    assert float(rows["berlin52"].split("cost")[1].split()[0]) >= 7542  # the known optimum
+    assert "2 instances x 2 solves of 1 s" in out
