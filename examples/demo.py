@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ambling_heron
 from delivery_day import STOPS, clock, inputs, minutes
+from stops import stop_times
 
 
 def print_schedule(result: ambling_heron.PyOutput) -> None:
@@ -38,6 +39,12 @@ def main() -> None:
           f"waiting {minutes(result.waiting_time)}, traveling {minutes(result.traveling_time)}, "
           f"duration {minutes(result.duration)}")
     print_schedule(result)
+    print()
+    print("  Per stop:")
+    print(f"  {'arrive':>6}  {'start':>5}  {'end':>5}  {'late':>5}  stop")
+    for stop in stop_times(result, day["time_windows"]):
+        print(f"  {clock(stop.arrival):>6}  {clock(stop.start):>5}  {clock(stop.end):>5}  "
+              f"{minutes(stop.lateness):>5}  {STOPS[stop.location].name}")
 
 
 if __name__ == "__main__":

@@ -86,9 +86,12 @@ def compile_clock_step(tmp_path) -> str:
     if compiler is None:
         pytest.skip("no C compiler for the clock shim")
     library = str(tmp_path / "clock_step.so")
+    # The compiler runs without the sanitizer runtime that the sanitized test run preloads.
+    env = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
     subprocess.run(
         [compiler, "-shared", "-fPIC", "-O1", "-o", library, os.path.join(HERE, "helpers", "clock_step.c"), "-ldl"],
         check=True,
+        env=env,
     )
     return library
 

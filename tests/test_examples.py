@@ -108,3 +108,31 @@ def test_cluster_keeps_the_best_of_several_solves_per_instance():
     assert "lateness    0" in rows["n20w20.001"] and "best of 2 solves" in rows["n20w20.001"]
     assert float(rows["berlin52"].split("cost")[1].split()[0]) >= 7542  # the known optimum
     assert "2 instances x 2 solves of 1 s" in out
+
+
+def test_stop_times_follow_the_schedule():
+    sys.path.insert(0, str(EXAMPLES))
+    try:
+        import ambling_heron
+        from stops import stop_times
+    finally:
+        sys.path.remove(str(EXAMPLES))
+    from instances import HOUR, at
+
+    # A job of zero (no events at all), one cut at closing time and resumed the next day, and
+    # one that ends after its window.
+    windows = [[(at(8), at(8))], [(at(9), at(12))], [(at(8), at(10))], [(at(13), at(14))]]
+    jobs = [HOUR, 0, 10 * HOUR, 2 * HOUR]
+    result = ambling_heron.solve([[0, 1, 1, 1]] * 4, [[0, 600, 600, 600]] * 4, jobs, windows,
+                                 (8 * HOUR, 17 * HOUR))
+    stops = stop_times(result, windows)
+    assert [stop.location for stop in stops] == result.route
+    assert stops[0].arrival == result.start_time
+    assert sum(stop.lateness for stop in stops) == result.lateness > 0
+    for stop, following in zip(stops, stops[1:]):
+        assert stop.arrival <= stop.start <= stop.end <= following.arrival
+    by_location = {stop.location: stop for stop in stops}
+    assert by_location[1].arrival == by_location[1].start == by_location[1].end
+    assert by_location[2].end - by_location[2].start > 10 * HOUR  # a night in between
+    works = [ev._0.window for ev in result.schedule if type(ev).__name__ == "PyEvent_Work"]
+    assert {stop.start for stop in stops if jobs[stop.location]} <= {start for start, _ in works}
