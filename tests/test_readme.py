@@ -8,7 +8,7 @@ README = Path(__file__).resolve().parents[1] / "README.md"
 
 def test_readme_examples_run(capsys):
     blocks = re.findall(r"```python\n(.*?)```", README.read_text(), re.S)
-    assert len(blocks) >= 3
+    assert len(blocks) >= 10
     namespace: dict[str, object] = {}
     for number, block in enumerate(blocks):
         exec(compile(block, str(README), "exec"), namespace)
@@ -18,5 +18,6 @@ def test_readme_examples_run(capsys):
     out = capsys.readouterr().out
     assert "assertion failed: start <= end" in out
     assert "work at 1" in out and "travel" in out
+    assert "1 511 600 0\n" in out  # the per-stop figures its comments state
     result = namespace["result"]
     assert result.route == [1, 0]  # starting at 10:00 at location 1 avoids the wait
