@@ -1,24 +1,88 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
 namespace ambling_heron {
 
-// Each move rearranges route[i..j] (i < j) in place; everything outside the segment stays put.
-// Calling one outside its bounds (j past the route, or a segment shorter than a rotation) fails.
-using LocalMove = void (*)(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
+// A local move rearranges route[i..j] (i < j) in place; everything outside the segment stays put.
+// Applying one outside its bounds (j past the route, or a segment shorter than a rotation) fails.
+struct LocalMove {
+    enum class Kind { reverse, swap, rotate_left, rotate_right };
+    Kind kind;
+    std::size_t amount = 0;  // how many places a rotation turns the segment
 
-void reverse_segment(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
+    void operator()(std::vector<std::size_t>& route, std::size_t i, std::size_t j) const;
+
+    // The position of the route before the move whose location the move puts at `position`
+    // (within i..j). Inline: it is asked for every position a candidate's schedule is simulated
+    // over.
+    std::size_t source(std::size_t i, std::size_t j, std::size_t position) const {
+        const std::size_t length = j - i + 1;
+        switch (kind) {
+        case Kind::reverse:
+            return i + j - position;
+        case Kind::swap:
+            return position == i ? j : position == j ? i : position;
+        case Kind::rotate_left:
+            return position + amount <= j ? position + amount : position - (length - amount);
+        case Kind::rotate_right:
+            return position < i + amount ? position + (length - amount) : position - amount;
+        }
+        return position;
+    }
+
+    // The location the moved route visits at `position`, read from the route before the move.
+    std::size_t location(const std::vector<std::size_t>& route,
+                         std::size_t i,
+                         std::size_t j,
+                         std::size_t position) const {
+        return position >= i && position <= j ? route[source(i, j, position)] : route[position];
+    }
+
+    friend constexpr bool operator==(LocalMove, LocalMove) = default;
+};
+
+// Reverses the segment.
+inline constexpr LocalMove reverse_segment{LocalMove::Kind::reverse};
 // Exchanges the ends; the elements between them stay.
-void swap_positions(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
+inline constexpr LocalMove swap_positions{LocalMove::Kind::swap};
 // Left by k: the first k elements of the segment go, in order, to its end.
-void rotate_left_1(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
-void rotate_left_2(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
-void rotate_left_3(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
+inline constexpr LocalMove rotate_left_1{LocalMove::Kind::rotate_left, 1};
+inline constexpr LocalMove rotate_left_2{LocalMove::Kind::rotate_left, 2};
+inline constexpr LocalMove rotate_left_3{LocalMove::Kind::rotate_left, 3};
 // Right by k: the last k elements of the segment go, in order, to its front.
-void rotate_right_1(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
-void rotate_right_2(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
-void rotate_right_3(std::vector<std::size_t>& route, std::size_t i, std::size_t j);
+inline constexpr LocalMove rotate_right_1{LocalMove::Kind::rotate_right, 1};
+inline constexpr LocalMove rotate_right_2{LocalMove::Kind::rotate_right, 2};
+inline constexpr LocalMove rotate_right_3{LocalMove::Kind::rotate_right, 3};
+
+// The eight moves in their declared order.
+inline constexpr std::array<LocalMove, 8> local_moves = {reverse_segment,
+                                                         swap_positions,
+                                                         rotate_left_1,
+                                                         rotate_left_2,
+                                                         rotate_left_3,
+                                                         rotate_right_1,
+                                                         rotate_right_2,
+                                                         rotate_right_3};
+
+struct SweepStep {
+    LocalMove move;
+    std::size_t gap;  // the least number of positions strictly between i and j
+};
+
+// One sweep of a descent: every move in this order, each over the pairs with j - i > gap. Swaps
+// of positions fewer than three apart are never tried.
+inline constexpr std::array<SweepStep, 8> sweep = {{
+    {reverse_segment, 0},
+    {swap_positions, 2},
+    {rotate_left_1, 1},
+    {rotate_right_1, 1},
+    {rotate_left_2, 2},
+    {rotate_right_2, 3},
+    {rotate_left_3, 4},
+    {rotate_right_3, 5},
+}};
 
 }  // namespace ambling_heron

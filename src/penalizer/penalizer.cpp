@@ -79,35 +79,26 @@ Solution Penalizer::penalize(Route route, bool record_events) const {
     return solution;
 }
 
-bool Penalizer::is_better(const Solution& a, const Solution& b) const {
-    return is_better(a.time_report ? &*a.time_report : nullptr, a.distance, a.distance_overflow, b);
+std::strong_ordering Penalizer::compare_time_figures(const TimeReport& a, const TimeReport& b) {
+    for (const auto figure : {&TimeReport::lateness,
+                              &TimeReport::traveling_time,
+                              &TimeReport::duration,
+                              &TimeReport::waiting_time}) {
+        if (const auto order = a.*figure <=> b.*figure; order != 0) {
+            return order;
+        }
+    }
+    return std::strong_ordering::equal;
 }
 
-bool Penalizer::is_better(const TimeReport* a_report,
-                          std::uint64_t a_distance,
-                          bool a_overflow,
-                          const Solution& b) const {
+std::strong_ordering Penalizer::compare(const Solution& a, const Solution& b) const {
     // Lateness decides first; distance only breaks ties left by every time figure.
-    if (time_scheduler_ && a_report != nullptr && b.time_report) {
-        const TimeReport& x = *a_report;
-        const TimeReport& y = *b.time_report;
-        if (x.lateness != y.lateness) {
-            return x.lateness < y.lateness;
-        }
-        if (x.traveling_time != y.traveling_time) {
-            return x.traveling_time < y.traveling_time;
-        }
-        if (x.duration != y.duration) {
-            return x.duration < y.duration;
-        }
-        if (x.waiting_time != y.waiting_time) {
-            return x.waiting_time < y.waiting_time;
+    if (time_scheduler_ && a.time_report && b.time_report) {
+        if (const auto order = compare_time_figures(*a.time_report, *b.time_report); order != 0) {
+            return order;
         }
     }
-    if (a_overflow != b.distance_overflow) {
-        return b.distance_overflow;
-    }
-    return a_distance < b.distance;
+    return compare_distances(a.distance, a.distance_overflow, b.distance, b.distance_overflow);
 }
 
 }  // namespace ambling_heron

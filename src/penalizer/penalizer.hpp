@@ -4,6 +4,8 @@
 #include "penalties/distance/distance_matrix.hpp"
 #include "penalties/time/time_input.hpp"
 
+#include <compare>
+#include <cstdint>
 #include <optional>
 
 namespace ambling_heron {
@@ -16,13 +18,25 @@ public:
     // Takes the route over. Only an evaluation with record_events fills the schedule.
     Solution penalize(Route route, bool record_events) const;
 
+    // The order of solutions: less when a is better. With time inputs the time figures decide
+    // first and distance breaks their ties; without them distance alone.
+    std::strong_ordering compare(const Solution& a, const Solution& b) const;
     // Strict: equal figures throughout are not better.
-    bool is_better(const Solution& a, const Solution& b) const;
-    // The same order on the figures alone; the reports are null exactly without time inputs.
-    bool is_better(const TimeReport* a_report,
-                   std::uint64_t a_distance,
-                   bool a_overflow,
-                   const Solution& b) const;
+    bool is_better(const Solution& a, const Solution& b) const { return compare(a, b) < 0; }
+
+    // The two parts of that order. Time figures in the order they decide: lateness, traveling
+    // time, duration, waiting time.
+    static std::strong_ordering compare_time_figures(const TimeReport& a, const TimeReport& b);
+    // A tour whose sum passed 2^64 - 1 ranks after every tour that fits.
+    static std::strong_ordering compare_distances(std::uint64_t a_distance,
+                                                  bool a_overflow,
+                                                  std::uint64_t b_distance,
+                                                  bool b_overflow) {
+        if (a_overflow != b_overflow) {
+            return a_overflow ? std::strong_ordering::greater : std::strong_ordering::less;
+        }
+        return a_distance <=> b_distance;
+    }
 
     const DistanceMatrix& distance_matrix() const { return distance_matrix_; }
     const std::optional<TimeScheduler>& time_scheduler() const { return time_scheduler_; }

@@ -17,7 +17,7 @@ Total moved_total(Total total,
                   const std::vector<Total>& backward,
                   Cost cost,
                   const Route& r,
-                  MoveShape shape,
+                  LocalMove move,
                   std::size_t i,
                   std::size_t j) {
     const std::size_t n = r.size();
@@ -26,34 +26,34 @@ Total moved_total(Total total,
     Total inside = 0;
     std::size_t first = 0;  // positions of current now at i and at j
     std::size_t last = 0;
-    switch (shape.kind) {
-    case MoveShape::Kind::reverse:
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
         inside = Total(backward[j] - backward[i]);
         first = j;
         last = i;
         break;
-    case MoveShape::Kind::swap:
+    case LocalMove::Kind::swap:
         inside = length == 2
                      ? cost(r[j], r[i])
                      : Total(cost(r[j], r[i + 1]) + fw(i + 1, j - 1) + cost(r[j - 1], r[i]));
         first = j;
         last = i;
         break;
-    case MoveShape::Kind::rotate_left:
-        if (shape.k == length) {
+    case LocalMove::Kind::rotate_left:
+        if (move.amount == length) {
             return total;
         }
-        inside = Total(fw(i + shape.k, j) + cost(r[j], r[i]) + fw(i, i + shape.k - 1));
-        first = i + shape.k;
-        last = i + shape.k - 1;
+        inside = Total(fw(i + move.amount, j) + cost(r[j], r[i]) + fw(i, i + move.amount - 1));
+        first = i + move.amount;
+        last = i + move.amount - 1;
         break;
-    case MoveShape::Kind::rotate_right:
-        if (shape.k == length) {
+    case LocalMove::Kind::rotate_right:
+        if (move.amount == length) {
             return total;
         }
-        inside = Total(fw(j - shape.k + 1, j) + cost(r[j], r[i]) + fw(i, j - shape.k));
-        first = j - shape.k + 1;
-        last = j - shape.k;
+        inside = Total(fw(j - move.amount + 1, j) + cost(r[j], r[i]) + fw(i, j - move.amount));
+        first = j - move.amount + 1;
+        last = j - move.amount;
         break;
     }
     if (i == 0 && j == n - 1) {
@@ -134,20 +134,6 @@ bool has_no_fraction(Duration d) {
 }
 
 }  // namespace
-
-MoveShape MoveShape::of(LocalMove move) {
-    if (move == reverse_segment) {
-        return {Kind::reverse, 0};
-    }
-    if (move == swap_positions) {
-        return {Kind::swap, 0};
-    }
-    if (move == rotate_left_1 || move == rotate_left_2 || move == rotate_left_3) {
-        return {Kind::rotate_left, move == rotate_left_1 ? 1u : move == rotate_left_2 ? 2u : 3u};
-    }
-    AH_CHECK(move == rotate_right_1 || move == rotate_right_2 || move == rotate_right_3);
-    return {Kind::rotate_right, move == rotate_right_1 ? 1u : move == rotate_right_2 ? 2u : 3u};
-}
 
 std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& penalizer) {
     const DistanceMatrix& matrix = penalizer.distance_matrix();
@@ -430,7 +416,7 @@ void IncrementalEvaluator::run(State& state,
 
 std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalizer,
                                                        const Route& route,
-                                                       MoveShape shape,
+                                                       LocalMove move,
                                                        std::size_t i,
                                                        std::size_t j) const {
     const auto& rows = penalizer.distance_matrix().rows;
@@ -441,25 +427,25 @@ std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalize
         backward_,
         [&](std::size_t a, std::size_t b) { return rows[a][b]; },
         route,
-        shape,
+        move,
         i,
         j);
 }
 
 bool IncrementalEvaluator::improves(const Penalizer& penalizer,
                                     const Solution& current,
-                                    MoveShape shape,
+                                    LocalMove move,
                                     std::size_t i,
                                     std::size_t j) const {
     if (timed_) {
-        return timed_improves(penalizer, current, shape, i, j);
+        return timed_improves(penalizer, current, move, i, j);
     }
-    return candidate_distance(penalizer, current.route, shape, i, j) < current.distance;
+    return candidate_distance(penalizer, current.route, move, i, j) < current.distance;
 }
 
 std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& scheduler,
                                                     const Route& r,
-                                                    MoveShape shape,
+                                                    LocalMove move,
                                                     std::size_t i,
                                                     std::size_t j) const {
     // Traveling time is the sum of the positive leg durations, whatever the schedule.
@@ -472,21 +458,21 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
         travel_backward_,
         [&](std::size_t a, std::size_t b) { return positive_seconds(travel[a][b]); },
         r,
-        shape,
+        move,
         i,
         j);
 }
 
 std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler& scheduler,
                                                              const Solution& current,
-                                                             MoveShape shape,
+                                                             LocalMove move,
                                                              std::size_t i,
                                                              std::size_t j,
                                                              std::int64_t travel,
                                                              bool cut) const {
     const Route& r = current.route;
     const TimeReport& now = *current.time_report;
-    const auto location = [&](std::size_t p) { return shape.location(r, i, j, p); };
+    const auto location = [&](std::size_t p) { return move.location(r, i, j, p); };
     const std::int64_t lateness_now = now.lateness.seconds;
     const std::int64_t travel_now = now.traveling_time.seconds;
     // Lateness only grows along a route: once a bound on it reaches current's and the travel is
@@ -501,23 +487,23 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
     std::size_t run_at = i;
     std::size_t first = i;
     std::size_t last = j;
-    switch (shape.kind) {
-    case MoveShape::Kind::reverse:
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
         break;
-    case MoveShape::Kind::swap:
+    case LocalMove::Kind::swap:
         run_at = i + 1;
         first = i + 1;
         last = j - 1;
         break;
-    case MoveShape::Kind::rotate_left:
-        first = std::min(i + shape.k, j);
+    case LocalMove::Kind::rotate_left:
+        first = std::min(i + move.amount, j);
         break;
-    case MoveShape::Kind::rotate_right:
-        run_at = i + shape.k;
-        last = j - std::min(shape.k, j - i);
+    case LocalMove::Kind::rotate_right:
+        run_at = i + move.amount;
+        last = j - std::min(move.amount, j - i);
         break;
     }
-    const bool backward = shape.kind == MoveShape::Kind::reverse;
+    const bool backward = move.kind == LocalMove::Kind::reverse;
     // Where the stretch ends; none to speak of when a swap's or rotation's segment leaves none.
     const std::size_t run_end = first <= last ? run_at + (last - first) : run_at;
 
@@ -600,46 +586,42 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
 
 TimeReport IncrementalEvaluator::candidate_report(const Penalizer& penalizer,
                                                   const Solution& current,
-                                                  MoveShape shape,
+                                                  LocalMove move,
                                                   std::size_t i,
                                                   std::size_t j) const {
     AH_CHECK(timed_);
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
     return *timed_report(scheduler,
                          current,
-                         shape,
+                         move,
                          i,
                          j,
-                         candidate_travel(scheduler, current.route, shape, i, j),
+                         candidate_travel(scheduler, current.route, move, i, j),
                          false);
 }
 
 bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
                                           const Solution& current,
-                                          MoveShape shape,
+                                          LocalMove move,
                                           std::size_t i,
                                           std::size_t j) const {
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
     const Route& r = current.route;
     const TimeReport& now = *current.time_report;
     const std::optional<TimeReport> candidate = timed_report(
-        scheduler, current, shape, i, j, candidate_travel(scheduler, r, shape, i, j), true);
+        scheduler, current, move, i, j, candidate_travel(scheduler, r, move, i, j), true);
     if (!candidate) {
         return false;
     }
-    const TimeReport& report = *candidate;
-    const bool figures_tie =
-        report.lateness == now.lateness && report.traveling_time == now.traveling_time &&
-        report.duration == now.duration && report.waiting_time == now.waiting_time;
-    if (!figures_tie) {
-        return penalizer.is_better(&report, 0, false, current);
+    if (const auto order = Penalizer::compare_time_figures(*candidate, now); order != 0) {
+        return order < 0;
     }
+    // Every time figure ties: distance decides.
     if (exact_distance_) {
-        return penalizer.is_better(
-            &report, candidate_distance(penalizer, r, shape, i, j), false, current);
+        return candidate_distance(penalizer, r, move, i, j) < current.distance;
     }
     // Sums may saturate: walk the candidate's legs as a full evaluation would.
-    const auto location = [&](std::size_t p) { return shape.location(r, i, j, p); };
+    const auto location = [&](std::size_t p) { return move.location(r, i, j, p); };
     const auto& rows = penalizer.distance_matrix().rows;
     TourDistance tour;
     for (std::size_t k = 0; k < n_; ++k) {
@@ -649,7 +631,8 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
     if (tour.overflow) {
         tour.distance = UINT64_MAX;
     }
-    return penalizer.is_better(&report, tour.distance, tour.overflow, current);
+    return Penalizer::compare_distances(
+               tour.distance, tour.overflow, current.distance, current.distance_overflow) < 0;
 }
 
 }  // namespace ambling_heron

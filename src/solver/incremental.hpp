@@ -15,38 +15,6 @@
 
 namespace ambling_heron {
 
-// The geometry of a local move, for evaluating it without building the candidate route.
-struct MoveShape {
-    enum class Kind { reverse, swap, rotate_left, rotate_right };
-    Kind kind;
-    std::size_t k = 0;  // rotation amount
-
-    static MoveShape of(LocalMove move);
-
-    // The position of `current` whose location the move puts at `position` (within i..j).
-    // Inline: it is asked for every position a candidate's schedule is simulated over.
-    std::size_t source(std::size_t i, std::size_t j, std::size_t position) const {
-        const std::size_t length = j - i + 1;
-        switch (kind) {
-        case Kind::reverse:
-            return i + j - position;
-        case Kind::swap:
-            return position == i ? j : position == j ? i : position;
-        case Kind::rotate_left:
-            return position + k <= j ? position + k : position - (length - k);
-        case Kind::rotate_right:
-            return position < i + k ? position + (length - k) : position - k;
-        }
-        return position;
-    }
-
-    // The location the moved route visits at `position`, read from current's route.
-    std::size_t
-    location(const Route& route, std::size_t i, std::size_t j, std::size_t position) const {
-        return position >= i && position <= j ? route[source(i, j, position)] : route[position];
-    }
-};
-
 // Decides whether a move improves `current` with exactly the answer a full evaluation gives,
 // from caches of `current`: prefix sums of the forward and backward legs (distance and travel
 // time), the simulation state before and after every position, and the sums that settle a
@@ -61,10 +29,10 @@ public:
     // Recomputes the caches for a new current solution; allocates nothing.
     void refresh(const Penalizer& penalizer, const Solution& current);
 
-    // True when applying `shape` at (i, j) to current gives a strictly better solution.
+    // True when applying `move` at (i, j) to current gives a strictly better solution.
     bool improves(const Penalizer& penalizer,
                   const Solution& current,
-                  MoveShape shape,
+                  LocalMove move,
                   std::size_t i,
                   std::size_t j) const;
 
@@ -82,7 +50,7 @@ public:
     // with time inputs; what improves compares, short of its early cuts.
     TimeReport candidate_report(const Penalizer& penalizer,
                                 const Solution& current,
-                                MoveShape shape,
+                                LocalMove move,
                                 std::size_t i,
                                 std::size_t j) const;
 
@@ -111,25 +79,25 @@ private:
 
     std::uint64_t candidate_distance(const Penalizer& penalizer,
                                      const Route& route,
-                                     MoveShape shape,
+                                     LocalMove move,
                                      std::size_t i,
                                      std::size_t j) const;
     std::int64_t candidate_travel(const TimeScheduler& scheduler,
                                   const Route& route,
-                                  MoveShape shape,
+                                  LocalMove move,
                                   std::size_t i,
                                   std::size_t j) const;
     // None when `cut` is set and the candidate is provably not better than current.
     std::optional<TimeReport> timed_report(const TimeScheduler& scheduler,
                                            const Solution& current,
-                                           MoveShape shape,
+                                           LocalMove move,
                                            std::size_t i,
                                            std::size_t j,
                                            std::int64_t travel,
                                            bool cut) const;
     bool timed_improves(const Penalizer& penalizer,
                         const Solution& current,
-                        MoveShape shape,
+                        LocalMove move,
                         std::size_t i,
                         std::size_t j) const;
 

@@ -31,23 +31,6 @@ constexpr std::size_t prefetch_distance = 8;
 constexpr std::uint64_t incremental_interrupt_mask = 255;
 constexpr std::uint64_t full_interrupt_mask = 7;
 
-struct SweepStep {
-    LocalMove move;
-    std::size_t gap;
-};
-
-// The order of a sweep and the least number of positions strictly between i and j for each move.
-constexpr SweepStep sweep[] = {
-    {reverse_segment, 0},
-    {swap_positions, 2},
-    {rotate_left_1, 1},
-    {rotate_right_1, 1},
-    {rotate_left_2, 2},
-    {rotate_right_2, 3},
-    {rotate_left_3, 4},
-    {rotate_right_3, 5},
-};
-
 }  // namespace
 
 Solver::Solver(std::optional<Duration> time_limit,
@@ -125,7 +108,6 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
     bool improved = false;
     const std::size_t n = location_count_;
     if (incremental_) {
-        const MoveShape shape = MoveShape::of(move);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + gap + 1; j < n; ++j) {
                 if ((++candidates_ & incremental_interrupt_mask) == 0) {
@@ -134,7 +116,7 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
                 if (j + prefetch_distance < n) {
                     incremental_->prefetch(penalizer_, current_.route, i, j + prefetch_distance);
                 }
-                if (incremental_->improves(penalizer_, current_, shape, i, j)) {
+                if (incremental_->improves(penalizer_, current_, move, i, j)) {
                     // Accepted: apply the move in place and evaluate in full once.
                     move(current_.route, i, j);
                     set_current(penalizer_.penalize(std::move(current_.route), false));

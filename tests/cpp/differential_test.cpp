@@ -287,21 +287,20 @@ void judge_every_candidate(const Instance& instance,
     std::shuffle(route.begin(), route.end(), rng);
     const Solution current = penalizer.penalize(route, false);
     evaluator->refresh(penalizer, current);
-    for (const LocalMove move : testing::all_moves) {
-        const MoveShape shape = MoveShape::of(move);
+    for (const LocalMove move : local_moves) {
         // Every pair the move accepts, rotations of the whole segment included.
-        const std::size_t least = std::max<std::size_t>(1, shape.k == 0 ? 1 : shape.k - 1);
+        const std::size_t least = std::max<std::size_t>(1, move.amount == 0 ? 1 : move.amount - 1);
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = i + least; j < n; ++j) {
-                SCOPED_TRACE("move " + std::to_string(static_cast<int>(shape.kind)) + "/" +
-                             std::to_string(shape.k) + " at " + std::to_string(i) + "," +
+                SCOPED_TRACE("move " + std::to_string(static_cast<int>(move.kind)) + "/" +
+                             std::to_string(move.amount) + " at " + std::to_string(i) + "," +
                              std::to_string(j));
                 Route moved = route;
                 move(moved, i, j);
                 const Solution full = penalizer.penalize(moved, false);
                 const bool expected = penalizer.is_better(full, current);
                 if (instance.scheduler) {
-                    expect_same_report(evaluator->candidate_report(penalizer, current, shape, i, j),
+                    expect_same_report(evaluator->candidate_report(penalizer, current, move, i, j),
                                        *full.time_report);
                 }
                 if (against_recording) {
@@ -310,7 +309,7 @@ void judge_every_candidate(const Instance& instance,
                     walked.schedule.clear();
                     expect_same_report(*full.time_report, walked);
                 }
-                ASSERT_EQ(evaluator->improves(penalizer, current, shape, i, j), expected);
+                ASSERT_EQ(evaluator->improves(penalizer, current, move, i, j), expected);
                 ASSERT_FALSE(::testing::Test::HasFailure());
                 ++judged.candidates;
                 judged.better += expected ? 1 : 0;

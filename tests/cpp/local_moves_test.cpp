@@ -2,6 +2,7 @@
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -54,6 +55,48 @@ TEST(LocalMoves, OutOfBoundsCallsFail) {
     EXPECT_THROW_MSG(rotate_left_3(route, 1, 2), "assertion failed: length >= k");
     EXPECT_THROW_MSG(rotate_right_2(route, 0, 0), "assertion failed: i < j");
     EXPECT_EQ(route, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// What the fast evaluator reads instead of building the candidate: the position of the route
+// before the move that each position after it holds, for every move and segment.
+TEST(LocalMoves, SourceNamesWhereEachPositionComesFrom) {
+    std::vector<std::size_t> route(9);
+    for (std::size_t k = 0; k < route.size(); ++k) {
+        route[k] = 10 * k;
+    }
+    for (const LocalMove move : local_moves) {
+        for (std::size_t i = 0; i < route.size(); ++i) {
+            for (std::size_t j = i + 1; j < route.size(); ++j) {
+                if (j - i + 1 < move.amount) {
+                    continue;
+                }
+                std::vector<std::size_t> moved = route;
+                move(moved, i, j);
+                for (std::size_t p = 0; p < route.size(); ++p) {
+                    EXPECT_EQ(moved[p], move.location(route, i, j, p))
+                        << static_cast<int>(move.kind) << "/" << move.amount << " at " << i << ","
+                        << j << " position " << p;
+                }
+            }
+        }
+    }
+}
+
+// The sweep's order and gaps: reversal, swap, then rotations by one, two and three, left first.
+TEST(LocalMoves, SweepOrderAndGaps) {
+    const SweepStep expected[] = {{reverse_segment, 0},
+                                  {swap_positions, 2},
+                                  {rotate_left_1, 1},
+                                  {rotate_right_1, 1},
+                                  {rotate_left_2, 2},
+                                  {rotate_right_2, 3},
+                                  {rotate_left_3, 4},
+                                  {rotate_right_3, 5}};
+    ASSERT_EQ(sweep.size(), std::size(expected));
+    for (std::size_t k = 0; k < sweep.size(); ++k) {
+        EXPECT_EQ(sweep[k].move, expected[k].move) << k;
+        EXPECT_EQ(sweep[k].gap, expected[k].gap) << k;
+    }
 }
 
 }  // namespace

@@ -38,11 +38,11 @@ TEST(Solver, OneDescentEndsInALocalOptimum) {
     const Penalizer penalizer(matrix, std::nullopt);
     const Solution best = penalizer.penalize(solver.best().route, false);
     EXPECT_EQ(best.distance, solver.best().distance);
-    for (std::size_t m = 0; m < 8; ++m) {
+    for (const SweepStep& step : sweep) {
         for (std::size_t i = 0; i < 12; ++i) {
-            for (std::size_t j = i + testing::sweep_gaps[m] + 1; j < 12; ++j) {
+            for (std::size_t j = i + step.gap + 1; j < 12; ++j) {
                 Route candidate = best.route;
-                testing::all_moves[m](candidate, i, j);
+                step.move(candidate, i, j);
                 EXPECT_FALSE(penalizer.is_better(penalizer.penalize(candidate, false), best));
             }
         }

@@ -63,17 +63,6 @@ inline Duration hours(std::int64_t h, std::int64_t m = 0, std::int64_t s = 0) {
     return Duration::of_seconds(h * 3600 + m * 60 + s);
 }
 
-// The eight moves in their declared order, with the gap a sweep gives each.
-inline constexpr LocalMove all_moves[] = {reverse_segment,
-                                          swap_positions,
-                                          rotate_left_1,
-                                          rotate_left_2,
-                                          rotate_left_3,
-                                          rotate_right_1,
-                                          rotate_right_2,
-                                          rotate_right_3};
-inline constexpr std::size_t sweep_gaps[] = {0, 2, 1, 2, 4, 1, 3, 5};
-
 inline TimeOfDay clock(int h, int m = 0, int s = 0) {
     return TimeOfDay{h * 3600 + m * 60 + s, 0};
 }
