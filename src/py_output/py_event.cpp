@@ -32,12 +32,14 @@ struct EventValue {
 };
 
 struct PyEventObject {
-    PyObject_HEAD EventValue value;
+    PyObject_HEAD
+    EventValue value;
 };
 
 // PyWork, PyWait and PyTravel share one layout.
 struct PyPayloadObject {
-    PyObject_HEAD EventValue value;
+    PyObject_HEAD
+    EventValue value;
 };
 
 struct EventTypes {
@@ -52,9 +54,37 @@ bool types_ready = false;
 
 const EventTypes& event_types();
 
-constexpr std::array<const char*, kind_count> variant_names = {
-    "PyEvent_Work", "PyEvent_Wait", "PyEvent_Travel"};
-constexpr std::array<const char*, kind_count> payload_names = {"PyWork", "PyWait", "PyTravel"};
+// What sets the three kinds apart, in PyEvent's declared order.
+struct Kind {
+    const char* variant;       // the event class
+    const char* variant_spec;  // its full name
+    // "{class}(_0)\n--\n\n", which Python turns into __doc__ "" and __text_signature__ "(_0)".
+    const char* variant_doc;
+    const char* attribute;  // PyEvent's class attribute holding the event class
+    const char* payload;    // the payload class
+    const char* payload_spec;
+};
+
+constexpr std::array<Kind, kind_count> kinds = {{
+    {"PyEvent_Work",
+     "builtins.PyEvent_Work",
+     "PyEvent_Work(_0)\n--\n\n",
+     "Work",
+     "PyWork",
+     "builtins.PyWork"},
+    {"PyEvent_Wait",
+     "builtins.PyEvent_Wait",
+     "PyEvent_Wait(_0)\n--\n\n",
+     "Wait",
+     "PyWait",
+     "builtins.PyWait"},
+    {"PyEvent_Travel",
+     "builtins.PyEvent_Travel",
+     "PyEvent_Travel(_0)\n--\n\n",
+     "Travel",
+     "PyTravel",
+     "builtins.PyTravel"},
+}};
 
 std::size_t index_of(EventKind kind) {
     return static_cast<std::size_t>(kind);
@@ -112,8 +142,8 @@ PyObject* get_location(PyObject* self, void*) noexcept {
 PyObject* get_window(PyObject* self, void*) noexcept {
     return guard<PyObject*>(nullptr, [&] {
         const EventValue& value = value_of(self);
-        PyRef start{unsigned_int(value.start)};
-        PyRef end{unsigned_int(value.end)};
+        const PyRef start = unsigned_int(value.start);
+        const PyRef end = unsigned_int(value.end);
         return check(PyTuple_Pack(2, start.get(), end.get()));
     });
 }
@@ -143,23 +173,15 @@ PyType_Slot window_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec payload_specs[kind_count] = {
-    {"builtins.PyWork",
-     sizeof(PyPayloadObject),
-     0,
-     Py_TPFLAGS_DEFAULT | immutable_type,
-     work_slots},
-    {"builtins.PyWait",
-     sizeof(PyPayloadObject),
-     0,
-     Py_TPFLAGS_DEFAULT | immutable_type,
-     window_slots},
-    {"builtins.PyTravel",
-     sizeof(PyPayloadObject),
-     0,
-     Py_TPFLAGS_DEFAULT | immutable_type,
-     window_slots},
-};
+// Work payloads also have a location.
+PyObject* create_payload(std::size_t k) {
+    PyType_Spec spec = {kinds[k].payload_spec,
+                        sizeof(PyPayloadObject),
+                        0,
+                        Py_TPFLAGS_DEFAULT | immutable_type,
+                        k == index_of(EventKind::work) ? work_slots : window_slots};
+    return PyType_FromSpec(&spec);
+}
 
 // --- event classes ---------------------------------------------------------------------------
 
@@ -186,13 +208,13 @@ EventKind variant_kind(PyTypeObject* type) {
 PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
     return guard<PyObject*>(nullptr, [&] {
         const EventKind kind = variant_kind(type);
-        const std::string function = std::string(variant_names[index_of(kind)]) + ".__new__";
+        const std::string function = std::string(kinds[index_of(kind)].variant) + ".__new__";
         static constexpr const char* names[] = {"_0"};
         std::array<PyObject*, 1> slots{};
         bind_arguments(function.c_str(), names, 1, args, kwargs, slots);
         PyTypeObject* payload_type = event_types().payloads[index_of(kind)];
         if (!PyObject_TypeCheck(slots[0], payload_type)) {
-            raise_conversion(slots[0], payload_names[index_of(kind)], "_0");
+            raise_conversion(slots[0], kinds[index_of(kind)].payload, "_0");
         }
         EventValue value = value_of(slots[0]);
         value.kind = kind;
@@ -259,17 +281,10 @@ PyType_Spec event_spec = {
     event_slots,
 };
 
-// Each doc starts with the class name and "(_0)\n--\n\n", which Python turns into __doc__ ""
-// and __text_signature__ "(_0)".
-constexpr std::array<const char*, kind_count> variant_docs = {
-    "PyEvent_Work(_0)\n--\n\n", "PyEvent_Wait(_0)\n--\n\n", "PyEvent_Travel(_0)\n--\n\n"};
-constexpr std::array<const char*, kind_count> variant_full_names = {
-    "builtins.PyEvent_Work", "builtins.PyEvent_Wait", "builtins.PyEvent_Travel"};
-
 // The type copies what it keeps of a spec, so the spec and its slots may live on the stack.
 PyObject* create_variant(std::size_t k, PyObject* bases) {
     PyType_Slot slots[] = {
-        {Py_tp_doc, const_cast<char*>(variant_docs[k])},
+        {Py_tp_doc, const_cast<char*>(kinds[k].variant_doc)},
         {Py_tp_new, reinterpret_cast<void*>(event_new)},
         {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
         {Py_tp_getset, variant_getset},
@@ -279,7 +294,7 @@ PyObject* create_variant(std::size_t k, PyObject* bases) {
         {Py_mp_subscript, reinterpret_cast<void*>(event_subscript)},
         {0, nullptr},
     };
-    PyType_Spec spec = {variant_full_names[k], sizeof(PyEventObject), 0, Py_TPFLAGS_DEFAULT, slots};
+    PyType_Spec spec = {kinds[k].variant_spec, sizeof(PyEventObject), 0, Py_TPFLAGS_DEFAULT, slots};
     return PyType_FromSpecWithBases(&spec, bases);
 }
 
@@ -310,24 +325,23 @@ const EventTypes& event_types() {
     keep[0] = PyRef(reinterpret_cast<PyObject*>(made.event));
     PyRef base{PyTuple_Pack(1, made.event)};
     if (!base) {
-        created(nullptr, variant_names[0]);
+        created(nullptr, kinds[0].variant);
     }
     PyRef match_args{Py_BuildValue("(s)", "_0")};
     if (!match_args) {
-        created(nullptr, variant_names[0]);
+        created(nullptr, kinds[0].variant);
     }
     for (std::size_t k = 0; k < kind_count; ++k) {
-        made.variants[k] = created(create_variant(k, base.get()), variant_names[k]);
+        made.variants[k] = created(create_variant(k, base.get()), kinds[k].variant);
         keep[1 + k] = PyRef(reinterpret_cast<PyObject*>(made.variants[k]));
         add_class_attribute(made.variants[k], "__match_args__", match_args.get());
     }
-    constexpr const char* attribute_names[kind_count] = {"Work", "Wait", "Travel"};
     for (std::size_t k = 0; k < kind_count; ++k) {
         add_class_attribute(
-            made.event, attribute_names[k], reinterpret_cast<PyObject*>(made.variants[k]));
+            made.event, kinds[k].attribute, reinterpret_cast<PyObject*>(made.variants[k]));
     }
     for (std::size_t k = 0; k < kind_count; ++k) {
-        made.payloads[k] = created(PyType_FromSpec(&payload_specs[k]), payload_names[k]);
+        made.payloads[k] = created(create_payload(k), kinds[k].payload);
         keep[1 + kind_count + k] = PyRef(reinterpret_cast<PyObject*>(made.payloads[k]));
     }
     if (types_ready) {
@@ -349,7 +363,7 @@ const EventTypes& event_types() {
 
 }  // namespace
 
-PyObject* schedule_list(const std::vector<ScheduleEvent>& schedule) {
+PyRef schedule_list(const std::vector<ScheduleEvent>& schedule) {
     const EventTypes& all = event_types();
     PyRef list{check(PyList_New(static_cast<Py_ssize_t>(schedule.size())))};
     for (std::size_t k = 0; k < schedule.size(); ++k) {
@@ -357,7 +371,7 @@ PyObject* schedule_list(const std::vector<ScheduleEvent>& schedule) {
         PyObject* item = new_object(all.variants[index_of(value.kind)], value);
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);  // steals
     }
-    return list.release();
+    return list;
 }
 
 }  // namespace ambling_heron

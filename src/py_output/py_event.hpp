@@ -3,6 +3,7 @@
 #include <Python.h>
 
 #include "penalties/time/time_output.hpp"
+#include "py_output/py_ref.hpp"
 
 #include <vector>
 
@@ -10,6 +11,6 @@ namespace ambling_heron {
 
 // A new list of new PyEvent_Work / PyEvent_Wait / PyEvent_Travel objects, one per event, in
 // order. Creates the seven event and payload classes on first need.
-PyObject* schedule_list(const std::vector<ScheduleEvent>& schedule);
+PyRef schedule_list(const std::vector<ScheduleEvent>& schedule);
 
 }  // namespace ambling_heron

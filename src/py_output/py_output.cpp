@@ -13,6 +13,11 @@
 namespace ambling_heron {
 namespace {
 
+struct PyOutputObject {
+    PyObject_HEAD
+    PyOutput record;
+};
+
 const PyOutput& record_of(PyObject* self) {
     return reinterpret_cast<PyOutputObject*>(self)->record;
 }
@@ -25,7 +30,8 @@ void dealloc(PyObject* self) noexcept {
 }
 
 PyObject* get_distance(PyObject* self, void*) noexcept {
-    return guard<PyObject*>(nullptr, [&] { return unsigned_int(record_of(self).distance); });
+    return guard<PyObject*>(nullptr,
+                            [&] { return unsigned_int(record_of(self).distance).release(); });
 }
 
 PyObject* get_route(PyObject* self, void*) noexcept {
@@ -48,7 +54,7 @@ PyObject* report_figure(PyObject* self, Read read) noexcept {
         if (!report) {
             Py_RETURN_NONE;
         }
-        return signed_bits(read(*report));
+        return signed_bits(read(*report)).release();
     });
 }
 
@@ -82,12 +88,14 @@ PyObject* get_end_time(PyObject* self, void*) noexcept {
 }
 
 PyObject* get_iterations(PyObject* self, void*) noexcept {
-    return guard<PyObject*>(nullptr, [&] { return unsigned_int(record_of(self).iterations); });
+    return guard<PyObject*>(nullptr,
+                            [&] { return unsigned_int(record_of(self).iterations).release(); });
 }
 
 PyObject* get_time_taken_microseconds(PyObject* self, void*) noexcept {
-    return guard<PyObject*>(
-        nullptr, [&] { return signed_bits(record_of(self).time_taken.whole_microseconds()); });
+    return guard<PyObject*>(nullptr, [&] {
+        return signed_bits(record_of(self).time_taken.whole_microseconds()).release();
+    });
 }
 
 PyObject* get_schedule(PyObject* self, void*) noexcept {
@@ -96,7 +104,7 @@ PyObject* get_schedule(PyObject* self, void*) noexcept {
         if (!report) {
             Py_RETURN_NONE;
         }
-        return schedule_list(report->schedule);
+        return schedule_list(report->schedule).release();
     });
 }
 
@@ -144,11 +152,11 @@ PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) noexcept {
     return nullptr;
 }
 
-PyObject* unsigned_int(std::uint64_t value) {
-    return check(PyLong_FromUnsignedLongLong(value));
+PyRef unsigned_int(std::uint64_t value) {
+    return PyRef{check(PyLong_FromUnsignedLongLong(value))};
 }
 
-PyObject* signed_bits(std::int64_t value) {
+PyRef signed_bits(std::int64_t value) {
     return unsigned_int(static_cast<std::uint64_t>(value));
 }
 

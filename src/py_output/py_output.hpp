@@ -2,13 +2,12 @@
 
 #include <Python.h>
 
+#include "py_output/py_ref.hpp"
 #include "solve.hpp"
 
-namespace ambling_heron {
+#include <cstdint>
 
-struct PyOutputObject {
-    PyObject_HEAD PyOutput record;
-};
+namespace ambling_heron {
 
 // The heap type builtins.PyOutput: no constructor, not subclassable, read-only properties that
 // convert afresh on every read. Returns a new reference.
@@ -24,7 +23,7 @@ const char* type_name(PyTypeObject* type);
 PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
 
 // Python ints of the unsigned values that Python sees: signed figures keep their bits.
-PyObject* unsigned_int(std::uint64_t value);
-PyObject* signed_bits(std::int64_t value);
+PyRef unsigned_int(std::uint64_t value);
+PyRef signed_bits(std::int64_t value);
 
 }  // namespace ambling_heron

@@ -198,13 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{'-', on_day(0, 18), on_day(1, 8)}, {'w', on_day(1, 8), on_day(1, 9)}},
                    hours(14),
                    hours(11)}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    testing::CaseName());
 
 TEST(TimeReport, ExtendAppendsFiguresAndEvents) {
     TimeReport first =

@@ -6,6 +6,7 @@
 #include "penalties/time/time_windows.hpp"
 #include "time/instant.hpp"
 
+#include <cctype>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -62,6 +63,18 @@ inline Instant at(int hours, int minutes = 0) {
 inline Duration hours(std::int64_t h, std::int64_t m = 0, std::int64_t s = 0) {
     return Duration::of_seconds(h * 3600 + m * 60 + s);
 }
+
+// A parametrized case's `name` as a test name: letters and digits kept, the rest underscores.
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    }
+};
 
 inline TimeOfDay clock(int h, int m = 0, int s = 0) {
     return TimeOfDay{h * 3600 + m * 60 + s, 0};

@@ -70,13 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{TimeWindow{at(8), at(12)}, {}}}},
         // Only the window at the last position bounds the list, even when it is the earliest.
         NextWindowCase{"unsorted list ends early", {afternoon, morning}, at(15), std::nullopt}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    testing::CaseName());
 
 TEST(TimeWindow, StartAfterEndFails) {
     EXPECT_THROW_MSG(TimeWindow(on_day(0, 10, 0, 1), at(10)), "assertion failed: start <= end");
