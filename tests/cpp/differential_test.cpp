@@ -23,6 +23,19 @@ struct Instance {
     std::optional<TimeScheduler> scheduler;
 };
 
+// Entries 0..1000, the diagonal included.
+DistanceMatrix random_distances(std::mt19937_64& rng, std::size_t n) {
+    std::uniform_int_distribution<std::uint64_t> entry(0, 1000);
+    DistanceMatrix matrix;
+    matrix.rows.assign(n, std::vector<std::uint64_t>(n));
+    for (auto& row : matrix.rows) {
+        for (auto& value : row) {
+            value = entry(rng);
+        }
+    }
+    return matrix;
+}
+
 Instance random_instance(std::mt19937_64& rng) {
     const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
     const auto uniform = [&](std::int64_t low, std::int64_t high) {
@@ -99,12 +112,7 @@ Instance late_instance(std::mt19937_64& rng, std::int64_t most = 20) {
     const auto n = static_cast<std::size_t>(uniform(6, most));
     const double zero = chance(0.2) ? 0.7 : 0.1;  // sometimes whole stretches take no time
     Instance instance;
-    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : instance.distance.rows) {
-        for (auto& value : row) {
-            value = static_cast<std::uint64_t>(uniform(0, 1000));
-        }
-    }
+    instance.distance = random_distances(rng, n);
     TimeScheduler scheduler;
     if (!chance(0.2)) {
         const std::int64_t open = uniform(0, 12 * 3600);
@@ -176,12 +184,7 @@ Instance long_instance(std::mt19937_64& rng) {
     };
     const auto n = static_cast<std::size_t>(uniform(4, 10));
     Instance instance;
-    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : instance.distance.rows) {
-        for (auto& value : row) {
-            value = static_cast<std::uint64_t>(uniform(0, 1000));
-        }
-    }
+    instance.distance = random_distances(rng, n);
     TimeScheduler scheduler;
     scheduler.operation_times = short_hours(rng);
     const std::int64_t open =
