@@ -3,7 +3,6 @@
 #include "error.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ambling_heron {
 namespace {
@@ -70,69 +69,6 @@ Total moved_total(Total total,
     return Total(total - old_legs + new_legs);
 }
 
-std::int64_t positive_seconds(Duration d) {
-    return d.seconds > 0 ? d.seconds : 0;
-}
-
-// The span any permutation's schedule stays within, in seconds since 1970: from the earliest
-// window start to a generous bound on how far a schedule can run past the latest window end,
-// from the largest job and travel of each location, the windows it may wait for or skip, and
-// nights closed.
-struct TimeBounds {
-    double earliest;
-    double end;
-};
-
-TimeBounds time_bounds(const TimeScheduler& scheduler, std::size_t n) {
-    double earliest = static_cast<double>(Instant::max_seconds);
-    double latest = static_cast<double>(Instant::min_seconds);
-    for (std::size_t k = 0; k < n; ++k) {
-        for (const TimeWindow& window : scheduler.time_windows[k].windows) {
-            earliest = std::min(earliest, static_cast<double>(window.start.seconds));
-            latest = std::max(latest, static_cast<double>(window.end.seconds));
-        }
-    }
-    const double span = latest - earliest;
-    const std::optional<OperationTimes>& hours = scheduler.operation_times;
-    const double day = static_cast<double>(seconds_per_day);
-    const double stretch =
-        hours ? 1.0 + day / static_cast<double>((hours->daily_end - hours->daily_start).seconds)
-              : 1.0;
-    double total = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double windows = static_cast<double>(scheduler.time_windows[k].windows.size());
-        const double loops = (windows + 3.0) * (windows + 3.0);
-        const double job = static_cast<double>(positive_seconds(scheduler.job_durations[k]));
-        double travel = 0.0;
-        for (std::size_t to = 0; to < n; ++to) {
-            travel = std::max(
-                travel, static_cast<double>(positive_seconds(scheduler.duration_matrix[k][to])));
-        }
-        total +=
-            loops * (span + job) * stretch + travel * stretch + (hours ? 3.0 * loops * day : 0.0);
-    }
-    return {earliest, latest + total + 1.0};
-}
-
-// Whether no evaluation of any permutation can leave the instant or duration range.
-bool time_arithmetic_is_safe(TimeBounds bounds, std::size_t n) {
-    const double lateness_sum = static_cast<double>(n) * (bounds.end - bounds.earliest);
-    return bounds.earliest > static_cast<double>(Instant::min_seconds) / 2 &&
-           bounds.end < static_cast<double>(Instant::max_seconds) / 2 &&
-           lateness_sum < static_cast<double>(Duration::max_seconds) / 2;
-}
-
-// Whether sums over a route of instants and offsets within the bounds fit in 64 bits.
-bool run_sums_fit(TimeBounds bounds, std::size_t n) {
-    const double largest =
-        std::max({std::abs(bounds.earliest), std::abs(bounds.end), bounds.end - bounds.earliest});
-    return 4.0 * static_cast<double>(n) * largest < 1e18;
-}
-
-bool has_no_fraction(Duration d) {
-    return d.nanos == 0;
-}
-
 }  // namespace
 
 std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& penalizer) {
@@ -159,39 +95,12 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
             return std::nullopt;
         }
     } else {
-        if (scheduler->duration_matrix.size() < n || scheduler->job_durations.size() < n ||
-            scheduler->time_windows.size() < n) {
+        std::optional<WholeSecondSchedule> schedule = WholeSecondSchedule::make(*scheduler, n);
+        if (!schedule) {
             return std::nullopt;
         }
-        for (std::size_t k = 0; k < n; ++k) {
-            const auto& row = scheduler->duration_matrix[k];
-            const auto& windows = scheduler->time_windows[k].windows;
-            if (row.size() < n || windows.empty() ||
-                !has_no_fraction(scheduler->job_durations[k]) ||
-                !std::all_of(row.begin(), row.begin() + n, has_no_fraction)) {
-                return std::nullopt;
-            }
-        }
-        const TimeBounds bounds = time_bounds(*scheduler, n);
-        if (!time_arithmetic_is_safe(bounds, n)) {
-            return std::nullopt;
-        }
-        evaluator.runs_ = run_sums_fit(bounds, n);
-        // Whole seconds throughout, so that actions without windows ahead take the closed form.
-        const auto& hours = scheduler->operation_times;
-        if (hours && (hours->daily_start.nanos != 0 || hours->daily_end.nanos != 0)) {
-            return std::nullopt;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            for (const TimeWindow& window : scheduler->time_windows[k].windows) {
-                if (window.start.nanos != 0 || window.end.nanos != 0) {
-                    return std::nullopt;
-                }
-            }
-            evaluator.last_end_.push_back(scheduler->time_windows[k].windows.back().end.seconds);
-            evaluator.job_.push_back(positive_seconds(scheduler->job_durations[k]));
-        }
-        evaluator.clock_ = OpenClock::of(hours);
+        evaluator.schedule_ = std::move(*schedule);
+        evaluator.runs_ = evaluator.schedule_.route_sums_fit();
         evaluator.timed_ = true;
         evaluator.travel_forward_.resize(n);
         evaluator.travel_backward_.resize(n);
@@ -231,13 +140,13 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     State state{scheduler.time_windows[r[0]].windows[0].start.seconds, 0};
     for (std::size_t k = 0; k < n_; ++k) {
         before_work_[k] = state;
-        work(state, scheduler, r[k]);
+        schedule_.work(state, scheduler, r[k]);
         after_work_[k] = state;
         travel_on(state, scheduler, r[k], k + 1 < n_ ? r[k + 1] : r[0]);
     }
     std::int64_t latest = Instant::min_seconds;
     for (std::size_t k = n_; k-- > 0;) {
-        latest = std::max(latest, last_end_[r[k]]);
+        latest = std::max(latest, schedule_.last_end(r[k]));
         suffix_last_end_[k] = latest;
     }
     if (!runs_) {
@@ -246,90 +155,17 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     latest = Instant::min_seconds;
     for (std::size_t k = 0; k < n_; ++k) {
         const std::size_t loc = r[k];
-        latest = std::max(latest, last_end_[loc]);
+        latest = std::max(latest, schedule_.last_end(loc));
         prefix_last_end_[k] = latest;
-        const std::int64_t job = job_[loc];
+        const std::int64_t job = schedule_.job(loc);
         const bool positive = job > 0;
         work_before_[k + 1] = work_before_[k] + job;
         jobs_before_[k + 1] = jobs_before_[k] + (positive ? 1 : 0);
-        last_end_sums_[k + 1] = last_end_sums_[k] + (positive ? last_end_[loc] : 0);
+        last_end_sums_[k + 1] = last_end_sums_[k] + (positive ? schedule_.last_end(loc) : 0);
         forward_sums_[k + 1] =
             forward_sums_[k] + (positive ? work_before_[k + 1] + travel_forward_[k] : 0);
         backward_sums_[k + 1] =
             backward_sums_[k] + (positive ? work_before_[k] + travel_backward_[k] : 0);
-    }
-}
-
-// Both as run_action would do them, on whole seconds and tracking only the instant and the
-// lateness: the same loop turns, in plain integers (make has ruled out every failure). Past its
-// last window a work waits for nothing, which is run_action's closed form.
-void IncrementalEvaluator::work(State& state,
-                                const TimeScheduler& scheduler,
-                                std::size_t loc) const {
-    const std::int64_t last_end = last_end_[loc];
-    std::int64_t current = state.end;
-    std::int64_t remaining = job_[loc];
-    if (current > last_end) {
-        if (remaining > 0) {
-            state.end = clock_.end_seconds(current, remaining);
-            state.lateness += state.end - last_end;
-        }
-        return;
-    }
-    const TimeWindows& windows = scheduler.time_windows[loc];
-    while (remaining > 0) {
-        const std::optional<NextWindow> found = windows.next_window(Instant{current, 0});
-        if (!found) {
-            current = clock_.end_seconds(current, remaining);
-            state.lateness += current - last_end;
-            break;
-        }
-        const std::int64_t wait = found->wait.seconds;
-        current += wait;
-        const std::optional<NextWindow> at_end =
-            windows.next_window(Instant{current + remaining, 0});
-        if (!at_end) {
-            // Ending after the last window: the wait counts once more.
-            current += wait;
-        } else if (!(at_end->window == found->window)) {
-            // Put off by its own length plus the time until the other window opens.
-            current += at_end->wait.seconds + remaining;
-            continue;
-        }
-        std::int64_t piece = remaining;
-        if (const auto& hours = scheduler.operation_times) {
-            const TimeOfDay time_of_day = Instant{current, 0}.time_of_day();
-            const std::int64_t closed = hours->waiting_time(time_of_day).seconds;
-            if (closed > 0) {
-                current += closed;
-                continue;
-            }
-            if (wait == 0 && time_of_day == hours->daily_start) {
-                const std::int64_t days = open_days_to_pass(windows, clock_, current, remaining);
-                if (days > 0) {
-                    current += days * seconds_per_day;
-                    remaining -= days * clock_.open_length;
-                    continue;
-                }
-            }
-            piece = std::min(remaining, (hours->daily_end - time_of_day).seconds);
-        }
-        current += piece;
-        remaining -= piece;
-        if (remaining == 0 && current > last_end) {
-            state.lateness += current - last_end;
-        }
-    }
-    state.end = current;
-}
-
-void IncrementalEvaluator::travel_on(State& state,
-                                     const TimeScheduler& scheduler,
-                                     std::size_t loc,
-                                     std::size_t next) const {
-    const std::int64_t travel = scheduler.duration_matrix[loc][next].seconds;
-    if (travel > 0) {
-        state.end = clock_.end_seconds(state.end, travel);
     }
 }
 
@@ -368,11 +204,11 @@ void IncrementalEvaluator::run(State& state,
         least = forward_offset(first) - origin;
         most = forward_offset(last) - origin;
     }
-    const std::int64_t start = clock_.open_seconds(state.end);
+    const std::int64_t start = schedule_.clock().open_seconds(state.end);
     std::int64_t ends = positive * start + offsets;
-    if (clock_.hours) {
+    if (schedule_.clock().hours) {
         // Nights summed over the works: floor((start + P(x) - 1) / open length).
-        const std::int64_t length = clock_.open_length;
+        const std::int64_t length = schedule_.clock().open_length;
         const std::int64_t first_night = floor_div(start - 1 + least, length);
         const std::int64_t last_night = floor_div(start - 1 + most, length);
         std::int64_t nights = positive * first_night;
@@ -406,11 +242,11 @@ void IncrementalEvaluator::run(State& state,
                 nights += jobs_before_[last + 1] - jobs_before_[low];
             }
         }
-        ends += positive * clock_.opens + (seconds_per_day - length) * nights;
+        ends += positive * schedule_.clock().opens + (seconds_per_day - length) * nights;
     }
     state.lateness += ends - (last_end_sums_[last + 1] - last_end_sums_[first]);
     if (most > 0) {
-        state.end = clock_.at_open_second(start + most);
+        state.end = schedule_.clock().at_open_second(start + most);
     }
 }
 
@@ -566,7 +402,7 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
             }
         }
         const std::size_t loc = location(m);
-        work(state, scheduler, loc);
+        schedule_.work(state, scheduler, loc);
         travel_on(state, scheduler, loc, location(m + 1 < n_ ? m + 1 : 0));
     }
     if (!spliced) {

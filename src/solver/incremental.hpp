@@ -4,6 +4,7 @@
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
 #include "penalties/time/time_output.hpp"
+#include "penalties/time/whole_seconds.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
@@ -55,23 +56,15 @@ public:
                                 std::size_t j) const;
 
 private:
-    // The schedule so far in whole seconds: the instant it has got to and its lateness. make
-    // established that every figure is whole seconds and that no permutation's arithmetic can
-    // leave the ranges, so plain integers give the values a full evaluation computes. Working
-    // time is the same for every route and traveling time the sum of its legs; waiting time is
-    // what is left of the duration.
-    struct State {
-        std::int64_t end = 0;
-        std::int64_t lateness = 0;
-    };
+    using State = WholeSecondState;
 
-    // The work at loc and the travel on from it, without events. Sizes were checked once by
-    // make, so the reads are unchecked.
-    void work(State& state, const TimeScheduler& scheduler, std::size_t loc) const;
+    // The travel on from loc to next.
     void travel_on(State& state,
                    const TimeScheduler& scheduler,
                    std::size_t loc,
-                   std::size_t next) const;
+                   std::size_t next) const {
+        schedule_.travel(state, scheduler.duration_matrix[loc][next].seconds);
+    }
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations per
     // night the run spans (see the definition).
@@ -114,8 +107,6 @@ private:
     // window, and its lateness can only grow with a later start.
     std::vector<std::int64_t> suffix_last_end_;
     std::vector<std::int64_t> prefix_last_end_;  // the same over positions 0..k
-    std::vector<std::int64_t> last_end_;         // end of each location's last window
-    std::vector<std::int64_t> job_;              // each location's job, zero when not positive
     // For runs, over current's positions before k (n + 1 entries each): the work there, the
     // number of positive jobs, and over positions with a positive job the sums of their last
     // window ends and of the forward and backward run offsets (see run).
@@ -125,7 +116,7 @@ private:
     std::vector<std::int64_t> last_end_sums_;
     std::vector<std::int64_t> forward_sums_;
     std::vector<std::int64_t> backward_sums_;
-    OpenClock clock_;
+    WholeSecondSchedule schedule_;  // with time inputs
 };
 
 }  // namespace ambling_heron

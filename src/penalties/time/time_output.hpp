@@ -118,6 +118,161 @@ inline std::int64_t open_days_to_pass(const TimeWindows& windows,
     return days >= 2 ? days : 0;
 }
 
+// The arithmetic of the action loop: checked instants and durations, which may hold a sub-second
+// part and fail on leaving their range.
+struct CheckedTime {
+    using Point = Instant;
+    using Span = Duration;
+
+    static bool positive(Span d) { return d.is_positive(); }
+    static Instant instant(Point t) { return t; }
+    static Point point(Instant t) { return t; }
+    static Span span(Duration d) { return d; }
+    static Span seconds(std::int64_t s) { return Duration::of_seconds(s); }
+    static bool whole(Point t) { return t.nanos == 0; }
+    static std::int64_t whole_seconds(Point t) { return t.seconds; }
+    static std::int64_t whole_seconds(Span d) { return d.seconds; }
+};
+
+// The loop of one action, written once for every arithmetic and every use: waits for the windows
+// and the operating hours, cuts the action at closing time and measures the lateness of a work.
+// `Time` is its arithmetic (CheckedTime, or plain whole seconds where they are known to be exact);
+// `keep` is told of every wait, piece and lateness, and may finish the action in closed form once
+// no window lies ahead (keep.unwindowed) or pass whole days of a long work at once
+// (keep.passes_days). Returns the instant the action ends.
+template <class Time, class Keep>
+typename Time::Point simulate_action(typename Time::Span remaining,
+                                     const TimeWindows* time_windows,
+                                     const std::optional<OperationTimes>& operation_times,
+                                     typename Time::Point current,
+                                     bool is_travel,
+                                     std::size_t location,
+                                     Keep& keep) {
+    using Span = typename Time::Span;
+    Span pending_wait{};
+    while (Time::positive(remaining)) {
+        std::optional<NextWindow> found;
+        if (time_windows != nullptr) {
+            found = time_windows->next_window(Time::instant(current));
+        }
+        if (!found && keep.unwindowed(current)) {
+            // Waits still pending are reported with the next piece: the same sum either way.
+            return keep.finish_unwindowed(
+                remaining, time_windows, current, is_travel, pending_wait);
+        }
+        Span wait{};
+        if (found) {
+            wait = Time::span(found->wait);
+            if (Time::positive(wait)) {
+                pending_wait += wait;
+                current = current + wait;
+            }
+            const auto at_end = time_windows->next_window(Time::instant(current + remaining));
+            if (!at_end) {
+                // The action would end after the last window: its wait counts once more.
+                pending_wait += wait;
+                current = current + wait;
+            } else if (!(at_end->window == found->window)) {
+                // Put off by its own length plus the time until the other window opens.
+                const Span skip = Time::span(at_end->wait) + remaining;
+                pending_wait += skip;
+                current = current + skip;
+                continue;
+            }
+        }
+        Span piece = remaining;
+        if (operation_times) {
+            const TimeOfDay time_of_day = Time::instant(current).time_of_day();
+            const Span closed = Time::span(operation_times->waiting_time(time_of_day));
+            if (Time::positive(closed)) {
+                pending_wait += closed;
+                current = current + closed;
+                continue;
+            }
+            if (keep.passes_days && found && !Time::positive(wait) && Time::whole(current) &&
+                time_of_day == operation_times->daily_start) {
+                const OpenClock clock = OpenClock::of(operation_times);
+                const std::int64_t days = open_days_to_pass(*time_windows,
+                                                            clock,
+                                                            Time::whole_seconds(current),
+                                                            Time::whole_seconds(remaining));
+                if (days > 0) {
+                    const Span worked = Time::seconds(days * clock.open_length);
+                    current = current + Time::seconds(days * seconds_per_day);
+                    remaining = remaining - worked;
+                    keep.passed(is_travel, worked, Time::seconds(days * seconds_per_day) - worked);
+                    continue;
+                }
+            }
+            const Span until_close = Time::span(operation_times->daily_end - time_of_day);
+            if (until_close < remaining) {
+                piece = until_close;
+            }
+        }
+        if (Time::positive(pending_wait)) {
+            keep.wait(current, pending_wait);
+            pending_wait = Span{};
+        }
+        const auto piece_end = current + piece;
+        keep.piece(is_travel, location, current, piece_end, piece);
+        if (!is_travel && time_windows != nullptr && piece == remaining &&
+            !time_windows->windows.empty()) {
+            const auto last_end = Time::point(time_windows->windows.back().end);
+            if (piece_end > last_end) {
+                keep.late(piece_end - last_end);
+            }
+        }
+        current = piece_end;
+        remaining = remaining - piece;
+    }
+    return current;
+}
+
+// What run_action keeps: every figure, and the events unless `events` is null. Without events
+// and in whole seconds it takes the closed forms.
+struct ReportKeeper {
+    ActionFigures& figures;
+    std::vector<ScheduleEvent>* events;
+    const std::optional<OperationTimes>& operation_times;
+    bool closed_form;  // no events, and the action and the hours are whole seconds
+    bool passes_days;
+
+    bool unwindowed(Instant current) const { return closed_form && current.nanos == 0; }
+    Instant finish_unwindowed(Duration remaining,
+                              const TimeWindows* time_windows,
+                              Instant current,
+                              bool is_travel,
+                              Duration pending_wait) {
+        figures.waiting += pending_wait;
+        return unwindowed_action(
+            remaining, time_windows, OpenClock::of(operation_times), current, is_travel, figures);
+    }
+    void passed(bool is_travel, Duration worked, Duration waited) {
+        (is_travel ? figures.traveling : figures.working) += worked;
+        figures.waiting += waited;
+    }
+    void wait(Instant until, Duration length) {
+        if (events != nullptr) {
+            events->emplace_back(WaitEvent{TimeWindow(until - length, until)});
+        }
+        figures.waiting += length;
+    }
+    void piece(bool is_travel, std::size_t location, Instant from, Instant to, Duration length) {
+        if (is_travel) {
+            if (events != nullptr) {
+                events->emplace_back(TravelEvent{TimeWindow(from, to)});
+            }
+            figures.traveling += length;
+        } else {
+            if (events != nullptr) {
+                events->emplace_back(WorkEvent{location, TimeWindow(from, to)});
+            }
+            figures.working += length;
+        }
+    }
+    void late(Duration length) { figures.lateness += length; }
+};
+
 // The simulation of one action behind action_report: adds its figures to `figures`, appends its
 // events to `events` unless that is null, and returns the instant it ends. Inline because it runs
 // twice per location of every candidate route.
@@ -129,112 +284,18 @@ inline Instant run_action(Duration duration,
                           std::size_t location,
                           ActionFigures& figures,
                           std::vector<ScheduleEvent>* events) {
-    // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form.
+    // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form;
+    // so do the days of a long work inside one window (see open_days_to_pass).
     const bool closed_form = events == nullptr && duration.nanos == 0 &&
                              (!operation_times || (operation_times->daily_start.nanos == 0 &&
                                                    operation_times->daily_end.nanos == 0));
-    // So do the days of a long work inside one window (see open_days_to_pass).
-    const bool passes_days = closed_form && operation_times && time_windows != nullptr;
-    Instant current = start;
-    Duration remaining = duration;
-    Duration pending_wait;
-
-    while (remaining.is_positive()) {
-        std::optional<NextWindow> found;
-        if (time_windows != nullptr) {
-            found = time_windows->next_window(current);
-        }
-        if (!found && closed_form && current.nanos == 0) {
-            // Waits still pending are reported with the next piece: the same sum either way.
-            figures.waiting += pending_wait;
-            return unwindowed_action(remaining,
-                                     time_windows,
-                                     OpenClock::of(operation_times),
-                                     current,
-                                     is_travel,
-                                     figures);
-        }
-        if (time_windows != nullptr) {
-            if (found) {
-                const Duration wait = found->wait;
-                if (wait.is_positive()) {
-                    pending_wait += wait;
-                    current = current + wait;
-                }
-                const Instant end = current + remaining;
-                const auto at_end = time_windows->next_window(end);
-                if (!at_end) {
-                    // The action would end after the last window: its wait counts once more.
-                    pending_wait += wait;
-                    current = current + wait;
-                } else if (!(at_end->window == found->window)) {
-                    // Put off by its own length plus the time until the other window opens.
-                    const Duration skip = at_end->wait + remaining;
-                    pending_wait += skip;
-                    current = current + skip;
-                    continue;
-                }
-            }
-        }
-        if (operation_times) {
-            const Duration closed = operation_times->waiting_time(current.time_of_day());
-            if (closed.is_positive()) {
-                pending_wait += closed;
-                current = current + closed;
-                continue;
-            }
-        }
-        if (pending_wait.is_positive()) {
-            if (events != nullptr) {
-                events->emplace_back(WaitEvent{TimeWindow(current - pending_wait, current)});
-            }
-            figures.waiting += pending_wait;
-            pending_wait = Duration{};
-        }
-        if (passes_days && found && !found->wait.is_positive() && current.nanos == 0 &&
-            current.time_of_day() == operation_times->daily_start) {
-            const OpenClock clock = OpenClock::of(operation_times);
-            const std::int64_t days =
-                open_days_to_pass(*time_windows, clock, current.seconds, remaining.seconds);
-            if (days > 0) {
-                const Duration worked = Duration::of_seconds(days * clock.open_length);
-                current = Instant{current.seconds + days * seconds_per_day, 0};
-                remaining = remaining - worked;
-                (is_travel ? figures.traveling : figures.working) += worked;
-                figures.waiting += Duration::of_seconds(days * seconds_per_day) - worked;
-                continue;
-            }
-        }
-        Duration piece = remaining;
-        if (operation_times) {
-            const Duration until_close = operation_times->daily_end - current.time_of_day();
-            if (until_close < remaining) {
-                piece = until_close;
-            }
-        }
-        const Instant piece_end = current + piece;
-        if (is_travel) {
-            if (events != nullptr) {
-                events->emplace_back(TravelEvent{TimeWindow(current, piece_end)});
-            }
-            figures.traveling += piece;
-        } else {
-            if (events != nullptr) {
-                events->emplace_back(WorkEvent{location, TimeWindow(current, piece_end)});
-            }
-            figures.working += piece;
-            if (time_windows != nullptr && piece == remaining && !time_windows->windows.empty()) {
-                const Instant last_end = time_windows->windows.back().end;
-                if (piece_end > last_end) {
-                    figures.lateness += piece_end - last_end;
-                }
-            }
-        }
-        current = piece_end;
-        remaining = remaining - piece;
-    }
-
-    return current;
+    ReportKeeper keep{figures,
+                      events,
+                      operation_times,
+                      closed_form,
+                      closed_form && operation_times && time_windows != nullptr};
+    return simulate_action<CheckedTime>(
+        duration, time_windows, operation_times, start, is_travel, location, keep);
 }
 
 // One work (windows and location given) or one travel (neither given): waits for the windows and

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "penalties/time/operation_times.hpp"
+#include "penalties/time/time_input.hpp"
+#include "penalties/time/time_output.hpp"
+#include "penalties/time/time_windows.hpp"
+#include "time/duration.hpp"
+#include "time/instant.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ambling_heron {
+
+// Plain seconds since 1970 as the action loop's arithmetic. Exact where every figure is whole
+// seconds and no schedule can leave the ranges, which WholeSecondSchedule::make establishes: the
+// loop then computes in integers what it computes with checked instants and durations.
+struct WholeSeconds {
+    using Point = std::int64_t;
+    using Span = std::int64_t;
+
+    static bool positive(Span d) { return d > 0; }
+    static Instant instant(Point t) { return Instant{t, 0}; }
+    static Point point(Instant t) { return t.seconds; }
+    static Span span(Duration d) { return d.seconds; }
+    static Span seconds(std::int64_t s) { return s; }
+    static bool whole(Point) { return true; }
+    static std::int64_t whole_seconds(std::int64_t value) { return value; }
+};
+
+// A schedule so far, in whole seconds: the instant it has got to and its lateness. Working time
+// is the same for every route and traveling time the sum of its legs; waiting time is what is
+// left of the duration, so nothing else needs simulating.
+struct WholeSecondState {
+    std::int64_t end = 0;
+    std::int64_t lateness = 0;
+};
+
+// The time inputs of one problem as whole seconds, for routes over locations 0..n-1: the steps
+// of a schedule in plain integers, giving what the checked simulation gives.
+class WholeSecondSchedule {
+public:
+    // None unless every figure is whole seconds, every location has windows and every read is
+    // in bounds, and no permutation's schedule can leave the instant or duration range.
+    static std::optional<WholeSecondSchedule> make(const TimeScheduler& scheduler, std::size_t n);
+
+    // The work at loc, from `state`: the action loop on whole seconds, keeping only the instant
+    // and the lateness. Past its last window a work waits for nothing: the open clock's closed
+    // form.
+    void work(WholeSecondState& state, const TimeScheduler& scheduler, std::size_t loc) const;
+    // A travel of `seconds` (positive or not) from `state`.
+    void travel(WholeSecondState& state, std::int64_t seconds) const {
+        if (seconds > 0) {
+            state.end = clock_.end_seconds(state.end, seconds);
+        }
+    }
+
+    const OpenClock& clock() const { return clock_; }
+    std::int64_t job(std::size_t loc) const { return job_[loc]; }  // zero when not positive
+    std::int64_t last_end(std::size_t loc) const { return last_end_[loc]; }
+    // Whether sums over a route of n instants or spans of its schedules fit in 64 bits.
+    bool route_sums_fit() const { return route_sums_fit_; }
+
+private:
+    OpenClock clock_;
+    std::vector<std::int64_t> job_;
+    std::vector<std::int64_t> last_end_;  // end of each location's last window
+    bool route_sums_fit_ = false;
+};
+
+// Seconds of a duration that counts when positive: jobs and legs of zero or less take no time.
+inline std::int64_t positive_seconds(Duration d) {
+    return d.seconds > 0 ? d.seconds : 0;
+}
+
+}  // namespace ambling_heron
