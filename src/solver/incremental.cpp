@@ -100,7 +100,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
             return std::nullopt;
         }
         evaluator.schedule_ = std::move(*schedule);
-        evaluator.runs_ = evaluator.schedule_.route_sums_fit();
+        evaluator.stretches_ = evaluator.schedule_.route_sums_fit();
         evaluator.timed_ = true;
         evaluator.travel_forward_.resize(n);
         evaluator.travel_backward_.resize(n);
@@ -149,7 +149,7 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
         latest = std::max(latest, schedule_.last_end(r[k]));
         suffix_last_end_[k] = latest;
     }
-    if (!runs_) {
+    if (!stretches_) {
         return;  // their sums could leave 64 bits
     }
     latest = Instant::min_seconds;
@@ -169,19 +169,19 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     }
 }
 
-// Past every window of a run, each work and travel in it is an action of the open clock: the
+// Past every window of a stretch, each work and travel in it is an action of the open clock: the
 // clock's count at the end of the work at position x is c0 + P(x), with c0 the count at the
-// run's start and P(x) the run's jobs and legs up to that work. Forwards,
+// stretch's start and P(x) the stretch's jobs and legs up to that work. Forwards,
 // P(x) = F(x) - F(first) + job(first) with F(x) = work_before_[x + 1] + travel_forward_[x];
 // backwards, P(x) = K - G(x) with G(x) = work_before_[x] + travel_backward_[x] and K its value
 // at last + 1. Both are monotone in x. A work ending at count c ends at the instant
 // c + opens + nights(c) * closed seconds per day, where nights(c) grows by one at each multiple of
-// the open length; so the run's lateness is the sum of those instants less the last window ends,
-// with one binary search per night the run spans.
-void IncrementalEvaluator::run(State& state,
-                               std::size_t first,
-                               std::size_t last,
-                               bool backward) const {
+// the open length; so the stretch's lateness is the sum of those instants less the last window
+// ends, with one binary search per night the stretch spans.
+void IncrementalEvaluator::pass_stretch(State& state,
+                                        std::size_t first,
+                                        std::size_t last,
+                                        bool backward) const {
     const auto forward_offset = [&](std::size_t x) {
         return work_before_[x + 1] + travel_forward_[x];
     };
@@ -192,7 +192,7 @@ void IncrementalEvaluator::run(State& state,
     std::int64_t origin = 0;   // F(first) - job(first) forwards, K backwards
     std::int64_t offsets = 0;  // P summed over the positive jobs
     std::int64_t least = 0;    // P at the first work visited
-    std::int64_t most = 0;     // P at the last: the whole run
+    std::int64_t most = 0;     // P at the last: the whole stretch
     if (backward) {
         origin = work_before_[last + 1] + travel_backward_[last];
         offsets = positive * origin - (backward_sums_[last + 1] - backward_sums_[first]);
@@ -299,105 +299,105 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
         j);
 }
 
-std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler& scheduler,
-                                                             const Solution& current,
-                                                             LocalMove move,
-                                                             std::size_t i,
-                                                             std::size_t j,
-                                                             std::int64_t travel,
-                                                             bool cut) const {
-    const Route& r = current.route;
-    const TimeReport& now = *current.time_report;
-    const auto location = [&](std::size_t p) { return move.location(r, i, j, p); };
-    const std::int64_t lateness_now = now.lateness.seconds;
-    const std::int64_t travel_now = now.traveling_time.seconds;
-    // Lateness only grows along a route: once a bound on it reaches current's and the travel is
-    // longer, or passes current's, the candidate cannot be better.
-    const auto hopeless = [&](std::int64_t lateness_bound) {
-        return cut && (lateness_bound > lateness_now ||
-                       (lateness_bound == lateness_now && travel > travel_now));
-    };
+namespace {
 
-    // The longest stretch of the segment that visits current's positions in a row: candidate
-    // positions from `run_at` on visit current's first..last, backwards for a reversal.
-    std::size_t run_at = i;
-    std::size_t first = i;
-    std::size_t last = j;
+// The longest stretch of a moved segment that visits current's positions in a row: candidate
+// positions from `at` to `end` visit current's first..last, backwards for a reversal.
+struct Stretch {
+    std::size_t at;
+    std::size_t first;
+    std::size_t last;
+    bool backward;
+    std::size_t end;
+};
+
+Stretch stretch_of(LocalMove move, std::size_t i, std::size_t j) {
+    Stretch stretch{i, i, j, move.kind == LocalMove::Kind::reverse, 0};
     switch (move.kind) {
     case LocalMove::Kind::reverse:
         break;
     case LocalMove::Kind::swap:
-        run_at = i + 1;
-        first = i + 1;
-        last = j - 1;
+        stretch.at = i + 1;
+        stretch.first = i + 1;
+        stretch.last = j - 1;
         break;
     case LocalMove::Kind::rotate_left:
-        first = std::min(i + move.amount, j);
+        stretch.first = std::min(i + move.amount, j);
         break;
     case LocalMove::Kind::rotate_right:
-        run_at = i + move.amount;
-        last = j - std::min(move.amount, j - i);
+        stretch.at = i + move.amount;
+        stretch.last = j - std::min(move.amount, j - i);
         break;
     }
-    const bool backward = move.kind == LocalMove::Kind::reverse;
-    // Where the stretch ends; none to speak of when a swap's or rotation's segment leaves none.
-    const std::size_t run_end = first <= last ? run_at + (last - first) : run_at;
+    // None to speak of when a swap's or rotation's segment leaves none.
+    stretch.end =
+        stretch.first <= stretch.last ? stretch.at + (stretch.last - stretch.first) : stretch.at;
+    return stretch;
+}
 
-    std::int64_t start = now.start_time.seconds;
-    State state;
+}  // namespace
+
+std::optional<IncrementalEvaluator::State>
+IncrementalEvaluator::start_state(const TimeScheduler& scheduler,
+                                  const Solution& current,
+                                  LocalMove move,
+                                  std::size_t i,
+                                  std::size_t j,
+                                  const Cut& cut,
+                                  std::int64_t& start) const {
+    const Route& r = current.route;
     if (i == 0) {
-        start = scheduler.time_windows[location(0)].windows[0].start.seconds;
-        state.end = start;
-    } else {
-        state = after_work_[i - 1];
-        if (hopeless(state.lateness)) {
-            return std::nullopt;
-        }
-        travel_on(state, scheduler, r[i - 1], location(i));
+        // A new first location: the schedule starts at its first window.
+        start = scheduler.time_windows[move.location(r, i, j, 0)].windows[0].start.seconds;
+        return State{start, 0};
     }
-    std::int64_t end = 0;
-    bool spliced = false;
-    for (std::size_t m = i; m < n_; ++m) {
-        if (m > j) {
-            // From here on the candidate visits what current visits, in the same order.
-            const State& reference = before_work_[m];
-            if (i > 0 && state.end == reference.end) {
-                // Same instant, same rest of the tour: the rest of current's schedule applies.
-                state.lateness += lateness_now - reference.lateness;
-                end = now.end_time.seconds;
-                spliced = true;
-                break;
-            }
-            // Past every window of the rest, a later start can only add lateness.
-            if (reference.end > suffix_last_end_[m] && state.end > reference.end &&
-                hopeless(state.lateness + (lateness_now - reference.lateness))) {
-                return std::nullopt;
-            }
+    start = current.time_report->start_time.seconds;
+    State state = after_work_[i - 1];
+    if (cut.hopeless(state.lateness)) {
+        return std::nullopt;
+    }
+    travel_on(state, scheduler, r[i - 1], move.location(r, i, j, i));
+    return state;
+}
+
+bool IncrementalEvaluator::moved_segment(State& state,
+                                         const TimeScheduler& scheduler,
+                                         const Route& r,
+                                         LocalMove move,
+                                         std::size_t i,
+                                         std::size_t j,
+                                         const Cut& cut) const {
+    const auto location = [&](std::size_t p) { return move.location(r, i, j, p); };
+    const Stretch stretch = stretch_of(move, i, j);
+    for (std::size_t m = i; m <= j; ++m) {
+        if (cut.hopeless(state.lateness)) {
+            return false;
         }
-        if (hopeless(state.lateness)) {
-            return std::nullopt;
-        }
-        if (m >= run_at && m < run_end) {
-            const std::size_t at = backward ? last - (m - run_at) : first + (m - run_at);
-            const std::size_t from = backward ? first : at;
-            const std::size_t to = backward ? at : last;
-            bool skipped = true;
-            if (!backward && state.end == before_work_[at].end) {
+        if (m >= stretch.at && m < stretch.end) {
+            const std::size_t offset = m - stretch.at;
+            const std::size_t at =
+                stretch.backward ? stretch.last - offset : stretch.first + offset;
+            const std::size_t from = stretch.backward ? stretch.first : at;
+            const std::size_t to = stretch.backward ? at : stretch.last;
+            bool passed = true;
+            if (!stretch.backward && state.end == before_work_[at].end) {
                 // At current's instant there, the rest of the stretch goes as it went in current.
-                state.lateness += after_work_[last].lateness - before_work_[at].lateness;
-                state.end = after_work_[last].end;
-            } else if (runs_ && m + 3 <= run_end &&
+                state.lateness += after_work_[stretch.last].lateness - before_work_[at].lateness;
+                state.end = after_work_[stretch.last].end;
+            } else if (stretches_ && m + 3 <= stretch.end &&
                        state.end > std::min(prefix_last_end_[to], suffix_last_end_[from])) {
-                // Past every window of what is left of the stretch, the rest is a run (shorter
-                // ones are as quick to simulate).
-                run(state, from, to, backward);
+                // Past every window of what is left of the stretch, the rest goes on the open
+                // clock (shorter ones are as quick to simulate).
+                pass_stretch(state, from, to, stretch.backward);
             } else {
-                skipped = false;
+                passed = false;
             }
-            if (skipped) {
-                m = run_end;
-                travel_on(
-                    state, scheduler, r[backward ? from : to], location(m + 1 < n_ ? m + 1 : 0));
+            if (passed) {
+                m = stretch.end;
+                travel_on(state,
+                          scheduler,
+                          r[stretch.backward ? from : to],
+                          location(m + 1 < n_ ? m + 1 : 0));
                 continue;
             }
         }
@@ -405,17 +405,63 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
         schedule_.work(state, scheduler, loc);
         travel_on(state, scheduler, loc, location(m + 1 < n_ ? m + 1 : 0));
     }
-    if (!spliced) {
-        end = state.end;
+    return true;
+}
+
+std::optional<std::int64_t> IncrementalEvaluator::rest_of_tour(State& state,
+                                                               const TimeScheduler& scheduler,
+                                                               const Solution& current,
+                                                               LocalMove move,
+                                                               std::size_t i,
+                                                               std::size_t j,
+                                                               const Cut& cut) const {
+    const Route& r = current.route;
+    const TimeReport& current_report = *current.time_report;
+    for (std::size_t m = j + 1; m < n_; ++m) {
+        const State& reference = before_work_[m];
+        if (i > 0 && state.end == reference.end) {
+            // Same instant, same rest of the tour: the rest of current's schedule applies.
+            state.lateness += current_report.lateness.seconds - reference.lateness;
+            return current_report.end_time.seconds;
+        }
+        // Past every window of the rest, a later start can only add lateness.
+        if (reference.end > suffix_last_end_[m] && state.end > reference.end &&
+            cut.hopeless(state.lateness + (current_report.lateness.seconds - reference.lateness))) {
+            return std::nullopt;
+        }
+        if (cut.hopeless(state.lateness)) {
+            return std::nullopt;
+        }
+        schedule_.work(state, scheduler, r[m]);
+        travel_on(state, scheduler, r[m], m + 1 < n_ ? r[m + 1] : move.location(r, i, j, 0));
+    }
+    return state.end;
+}
+
+std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler& scheduler,
+                                                             const Solution& current,
+                                                             LocalMove move,
+                                                             std::size_t i,
+                                                             std::size_t j,
+                                                             const Cut& cut) const {
+    std::int64_t start = 0;
+    std::optional<State> state = start_state(scheduler, current, move, i, j, cut, start);
+    if (!state || !moved_segment(*state, scheduler, current.route, move, i, j, cut)) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> end =
+        rest_of_tour(*state, scheduler, current, move, i, j, cut);
+    if (!end) {
+        return std::nullopt;
     }
     // Working time is the sum of the positive jobs, the same for every route.
     TimeReport report;
     report.start_time = Instant{start, 0};
-    report.end_time = Instant{end, 0};
-    report.duration = Duration::of_seconds(end - start);
-    report.lateness = Duration::of_seconds(state.lateness);
-    report.working_time = now.working_time;
-    report.traveling_time = Duration::of_seconds(travel);
+    report.end_time = Instant{*end, 0};
+    report.duration = Duration::of_seconds(*end - start);
+    report.lateness = Duration::of_seconds(state->lateness);
+    report.working_time = current.time_report->working_time;
+    report.traveling_time = Duration::of_seconds(cut.travel);
     report.waiting_time = report.duration - report.working_time - report.traveling_time;
     return report;
 }
@@ -427,13 +473,8 @@ TimeReport IncrementalEvaluator::candidate_report(const Penalizer& penalizer,
                                                   std::size_t j) const {
     AH_CHECK(timed_);
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
-    return *timed_report(scheduler,
-                         current,
-                         move,
-                         i,
-                         j,
-                         candidate_travel(scheduler, current.route, move, i, j),
-                         false);
+    const Cut no_cut{false, 0, 0, candidate_travel(scheduler, current.route, move, i, j)};
+    return *timed_report(scheduler, current, move, i, j, no_cut);
 }
 
 bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
@@ -443,13 +484,17 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
                                           std::size_t j) const {
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
     const Route& r = current.route;
-    const TimeReport& now = *current.time_report;
-    const std::optional<TimeReport> candidate = timed_report(
-        scheduler, current, move, i, j, candidate_travel(scheduler, r, move, i, j), true);
+    const TimeReport& current_report = *current.time_report;
+    const Cut cut{true,
+                  current_report.lateness.seconds,
+                  current_report.traveling_time.seconds,
+                  candidate_travel(scheduler, r, move, i, j)};
+    const std::optional<TimeReport> candidate = timed_report(scheduler, current, move, i, j, cut);
     if (!candidate) {
         return false;
     }
-    if (const auto order = Penalizer::compare_time_figures(*candidate, now); order != 0) {
+    if (const auto order = Penalizer::compare_time_figures(*candidate, current_report);
+        order != 0) {
         return order < 0;
     }
     // Every time figure ties: distance decides.

@@ -67,8 +67,8 @@ private:
     }
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations per
-    // night the run spans (see the definition).
-    void run(State& state, std::size_t first, std::size_t last, bool backward) const;
+    // night the stretch spans (see the definition).
+    void pass_stretch(State& state, std::size_t first, std::size_t last, bool backward) const;
 
     std::uint64_t candidate_distance(const Penalizer& penalizer,
                                      const Route& route,
@@ -80,14 +80,53 @@ private:
                                   LocalMove move,
                                   std::size_t i,
                                   std::size_t j) const;
-    // None when `cut` is set and the candidate is provably not better than current.
+    // When the search only asks whether a candidate is better, its evaluation may stop as soon
+    // as it cannot be: lateness only grows along a route, so once a bound on the candidate's
+    // reaches current's and its travel is longer, or passes current's, it is not better.
+    struct Cut {
+        bool on;
+        std::int64_t current_lateness;
+        std::int64_t current_travel;
+        std::int64_t travel;  // the candidate's
+
+        bool hopeless(std::int64_t lateness_bound) const {
+            return on && (lateness_bound > current_lateness ||
+                          (lateness_bound == current_lateness && travel > current_travel));
+        }
+    };
+
+    // None when the cut is on and the candidate is provably not better than current.
     std::optional<TimeReport> timed_report(const TimeScheduler& scheduler,
                                            const Solution& current,
                                            LocalMove move,
                                            std::size_t i,
                                            std::size_t j,
-                                           std::int64_t travel,
-                                           bool cut) const;
+                                           const Cut& cut) const;
+    // The three parts of a candidate's schedule. The state where the work at position i may
+    // start (and the instant the schedule starts); the moved segment i..j; the rest of the
+    // tour, which visits what current visits, returning where the tour ends. Each gives none
+    // when the cut finds the candidate hopeless.
+    std::optional<State> start_state(const TimeScheduler& scheduler,
+                                     const Solution& current,
+                                     LocalMove move,
+                                     std::size_t i,
+                                     std::size_t j,
+                                     const Cut& cut,
+                                     std::int64_t& start) const;
+    bool moved_segment(State& state,
+                       const TimeScheduler& scheduler,
+                       const Route& route,
+                       LocalMove move,
+                       std::size_t i,
+                       std::size_t j,
+                       const Cut& cut) const;
+    std::optional<std::int64_t> rest_of_tour(State& state,
+                                             const TimeScheduler& scheduler,
+                                             const Solution& current,
+                                             LocalMove move,
+                                             std::size_t i,
+                                             std::size_t j,
+                                             const Cut& cut) const;
     bool timed_improves(const Penalizer& penalizer,
                         const Solution& current,
                         LocalMove move,
@@ -107,10 +146,10 @@ private:
     // window, and its lateness can only grow with a later start.
     std::vector<std::int64_t> suffix_last_end_;
     std::vector<std::int64_t> prefix_last_end_;  // the same over positions 0..k
-    // For runs, over current's positions before k (n + 1 entries each): the work there, the
-    // number of positive jobs, and over positions with a positive job the sums of their last
-    // window ends and of the forward and backward run offsets (see run).
-    bool runs_ = false;  // the sums cannot leave 64 bits
+    // For stretches past their windows, over current's positions before k (n + 1 entries each):
+    // the work there, the number of positive jobs, and over positions with a positive job the
+    // sums of their last window ends and of the forward and backward offsets (see pass_stretch).
+    bool stretches_ = false;  // the sums cannot leave 64 bits
     std::vector<std::int64_t> work_before_;
     std::vector<std::int64_t> jobs_before_;
     std::vector<std::int64_t> last_end_sums_;
