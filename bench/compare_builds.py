@@ -53,15 +53,15 @@ def long_jobs(n: int, seed: int) -> dict[str, Any]:
 
 def instances() -> Iterator[tuple[str, dict[str, Any]]]:
     for n in (5, 10, 20, 50, 100, 200):
-        for seed in range(12 if n <= 50 else 4):
+        for seed in range(20 if n <= 50 else 6):
             yield f"distance n={n} seed={seed}", {"distance_matrix": random_matrix(n, seed)}
     for n in (5, 10, 30, 60, 100):
-        for seed in range(10 if n <= 30 else 3):
+        for seed in range(16 if n <= 30 else 4):
             inputs = late_day(n, seed)
             yield f"late day n={n} seed={seed}", inputs
             yield f"late day without hours n={n} seed={seed}", {**inputs, "operation_times": None}
     for n in (4, 6, 10, 16):
-        for seed in range(10):
+        for seed in range(16):
             yield f"long jobs n={n} seed={seed}", long_jobs(n, seed)
     for file in sorted((ROOT / "data" / "tsptw").glob("*/*.tsptw")):
         instance = read_tsptw(file)

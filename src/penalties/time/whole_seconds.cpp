@@ -1,7 +1,6 @@
 #include "penalties/time/whole_seconds.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ambling_heron {
 namespace {
@@ -27,59 +26,93 @@ struct LatenessKeeper {
     void late(std::int64_t seconds) { lateness += seconds; }
 };
 
-// The span any permutation's schedule stays within, in seconds since 1970: from the earliest
-// window start to a generous bound on how far a schedule can run past the latest window end,
-// from the largest job and travel of each location, the windows it may wait for or skip, and
-// nights closed.
+// How far any permutation's schedule can reach, in seconds since 1970. Let `earliest` and
+// `latest` be the earliest window start and the latest window end over the locations, span their
+// difference, and S = ceil(86400 / open seconds per day) (1 without hours). A schedule starts at
+// a window start, so at or before `latest`, and never goes back. Take one action from t:
+//
+// - A travel waits for no window: the open clock ends it by t + S * T + 86400 (t + T without
+//   hours), T its length.
+// - A work of length J asks the windows while its instant lies at or before the end of its
+//   list's last window, so at or before `latest`. A wait for a window leads to a window's start;
+//   a skip leads to a window's start, or to an end-if-done-now that a window answered for; both
+//   lie at or before `latest`. A work that would end after the last window waits once more, at
+//   most the span. So the loop leaves the windows behind by latest + span + 86400 (after a
+//   night's wait or an open piece), and the rest goes on the open clock: the work ends by
+//   max(t, latest + span + 86400) + S * J + 86400, or by max(t, latest + span) + J without
+//   hours. Every instant the loop asks about on the way (the end if done now, the days it passes
+//   at once) lies before that end.
+//
+// Since max(t, latest + span + 86400) <= max(t, latest) + span + 86400, from a bound B >= latest
+// on where the schedule has got to, each location moves it to at most
+// B + span + S * (J + T) + 3 * 86400 (B + span + J + T without hours), J its job and T its
+// longest travel out: the schedule ends by `latest` plus one such term per location. Its figures
+// are spans within [earliest, that end]; the lateness sums one such span per work.
 struct TimeBounds {
-    double earliest;
-    double end;
+    std::int64_t earliest = 0;
+    std::int64_t end = 0;
+    bool in_range = false;  // end fits an instant and n spans up to it fit a duration
 };
 
+// a + b * c, saturated at `cap`; all of them non-negative.
+std::int64_t add_product(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t cap) {
+    std::int64_t product = 0;
+    std::int64_t sum = 0;
+    if (__builtin_mul_overflow(b, c, &product) || __builtin_add_overflow(a, product, &sum) ||
+        sum > cap) {
+        return cap;
+    }
+    return sum;
+}
+
 TimeBounds time_bounds(const TimeScheduler& scheduler, std::size_t n) {
-    double earliest = static_cast<double>(Instant::max_seconds);
-    double latest = static_cast<double>(Instant::min_seconds);
+    TimeBounds bounds;
+    bounds.earliest = Instant::max_seconds;
+    std::int64_t latest = Instant::min_seconds;
     for (std::size_t k = 0; k < n; ++k) {
         for (const TimeWindow& window : scheduler.time_windows[k].windows) {
-            earliest = std::min(earliest, static_cast<double>(window.start.seconds));
-            latest = std::max(latest, static_cast<double>(window.end.seconds));
+            bounds.earliest = std::min(bounds.earliest, window.start.seconds);
+            latest = std::max(latest, window.end.seconds);
         }
     }
-    const double span = latest - earliest;
+    const std::int64_t span = latest - bounds.earliest;  // both within the instant range
     const std::optional<OperationTimes>& hours = scheduler.operation_times;
-    const double day = static_cast<double>(seconds_per_day);
-    const double stretch =
-        hours ? 1.0 + day / static_cast<double>((hours->daily_end - hours->daily_start).seconds)
-              : 1.0;
-    double total = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const double windows = static_cast<double>(scheduler.time_windows[k].windows.size());
-        const double loops = (windows + 3.0) * (windows + 3.0);
-        const double job = static_cast<double>(positive_seconds(scheduler.job_durations[k]));
-        double travel = 0.0;
+    const std::int64_t open = hours ? (hours->daily_end - hours->daily_start).seconds : 0;
+    const std::int64_t stretch = hours ? (seconds_per_day + open - 1) / open : 1;
+    const std::int64_t nights = hours ? 3 * seconds_per_day : 0;
+    // Past the instant range means out of range; the cap keeps the sums far inside 64 bits.
+    const std::int64_t cap = Instant::max_seconds + 1;
+    std::int64_t end = latest;
+    for (std::size_t k = 0; k < n && end < cap; ++k) {
+        std::int64_t travel = 0;
         for (std::size_t to = 0; to < n; ++to) {
-            travel = std::max(
-                travel, static_cast<double>(positive_seconds(scheduler.duration_matrix[k][to])));
+            travel = std::max(travel, positive_seconds(scheduler.duration_matrix[k][to]));
         }
-        total +=
-            loops * (span + job) * stretch + travel * stretch + (hours ? 3.0 * loops * day : 0.0);
+        std::int64_t lengths = 0;
+        if (__builtin_add_overflow(
+                positive_seconds(scheduler.job_durations[k]), travel, &lengths)) {
+            return bounds;
+        }
+        end = add_product(end, stretch, lengths, cap);
+        end = add_product(end, 1, span + nights, cap);
     }
-    return {earliest, latest + total + 1.0};
+    bounds.end = end;
+    std::int64_t sums = 0;
+    bounds.in_range =
+        end <= Instant::max_seconds &&
+        !__builtin_mul_overflow(static_cast<std::int64_t>(n), end - bounds.earliest, &sums) &&
+        sums <= Duration::max_seconds;
+    return bounds;
 }
 
-// Whether no evaluation of any permutation can leave the instant or duration range.
-bool time_arithmetic_is_safe(TimeBounds bounds, std::size_t n) {
-    const double lateness_sum = static_cast<double>(n) * (bounds.end - bounds.earliest);
-    return bounds.earliest > static_cast<double>(Instant::min_seconds) / 2 &&
-           bounds.end < static_cast<double>(Instant::max_seconds) / 2 &&
-           lateness_sum < static_cast<double>(Duration::max_seconds) / 2;
-}
-
-// Whether sums over a route of instants and offsets within the bounds fit in 64 bits.
+// Whether sums over a route of instants and spans within the bounds fit in 64 bits, with room
+// for the four kinds of sums the fast evaluator keeps (a quarter of 10^18 each).
 bool sums_fit(TimeBounds bounds, std::size_t n) {
-    const double largest =
-        std::max({std::abs(bounds.earliest), std::abs(bounds.end), bounds.end - bounds.earliest});
-    return 4.0 * static_cast<double>(n) * largest < 1e18;
+    const std::int64_t largest =
+        std::max({-bounds.earliest, bounds.end, bounds.end - bounds.earliest});
+    std::int64_t sums = 0;
+    return !__builtin_mul_overflow(static_cast<std::int64_t>(n), largest, &sums) &&
+           sums < 250'000'000'000'000'000;
 }
 
 bool has_no_fraction(Duration d) {
@@ -104,7 +137,7 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
         }
     }
     const TimeBounds bounds = time_bounds(scheduler, n);
-    if (!time_arithmetic_is_safe(bounds, n)) {
+    if (!bounds.in_range) {
         return std::nullopt;
     }
     // Whole seconds throughout, so that actions without windows ahead take the closed form.

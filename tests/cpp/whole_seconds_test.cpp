@@ -1,0 +1,80 @@
+#include "penalizer/penalizer.hpp"
+#include "penalties/time/whole_seconds.hpp"
+#include "test_support.hpp"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+namespace ambling_heron {
+namespace {
+
+// n locations with one window [at, at] each, the same job and the same travel everywhere.
+TimeScheduler uniform(std::size_t n,
+                      std::int64_t at,
+                      std::int64_t job,
+                      std::int64_t travel,
+                      std::optional<OperationTimes> hours = std::nullopt) {
+    TimeScheduler scheduler;
+    scheduler.operation_times = hours;
+    scheduler.duration_matrix.assign(n, std::vector<Duration>(n, Duration::of_seconds(travel)));
+    scheduler.job_durations.assign(n, Duration::of_seconds(job));
+    scheduler.time_windows.assign(n, TimeWindows{{TimeWindow(Instant{at, 0}, Instant{at, 0})}});
+    return scheduler;
+}
+
+struct BoundCase {
+    std::string name;
+    TimeScheduler scheduler;
+    bool exact;  // whole seconds are exact: no schedule can leave the ranges
+};
+
+class WholeSecondBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(WholeSecondBound, HoldsJustInsideAndNotJustOutside) {
+    const BoundCase& c = GetParam();
+    const std::size_t n = c.scheduler.job_durations.size();
+    EXPECT_EQ(WholeSecondSchedule::make(c.scheduler, n).has_value(), c.exact);
+    if (c.exact && n == 1) {
+        // Inside the bound the checked evaluation must not fail either.
+        const Penalizer penalizer(DistanceMatrix{{{0}}}, c.scheduler);
+        EXPECT_NO_THROW(penalizer.penalize(Route{0}, false));
+    }
+}
+
+constexpr std::int64_t max = Instant::max_seconds;
+const OperationTimes office(testing::clock(8), testing::clock(17));  // 9 h open, S = 3
+
+INSTANTIATE_TEST_SUITE_P(
+    WholeSeconds,
+    WholeSecondBound,
+    ::testing::Values(
+        // Without hours one location's schedule ends by its window, its job and its travel: here
+        // exactly at the last representable instant, which the evaluation reaches.
+        BoundCase{"no hours just inside", uniform(1, 0, max - 1000, 1000), true},
+        BoundCase{"no hours just outside", uniform(1, 0, max - 999, 1000), false},
+        // With hours 08:00-17:00 each second open takes at most S = 3 on the wall clock, and
+        // each location adds three nights' worth of waiting: 3 * (J + T) + 3 * 86400.
+        BoundCase{
+            "hours just inside", uniform(1, 0, (max - 3 * 86'400) / 3 - 1000, 1000, office), true},
+        BoundCase{
+            "hours just outside", uniform(1, 0, (max - 3 * 86'400) / 3 - 999, 1000, office), false},
+        // A thousand works late by up to 1000 jobs each: the lateness sum n * (end - earliest)
+        // must fit a duration, 9223372036854775 s.
+        BoundCase{
+            "lateness sum just inside", uniform(1000, -5'000'000'000'000, 9'223'372'036, 0), true},
+        BoundCase{"lateness sum just outside",
+                  uniform(1000, -5'000'000'000'000, 9'223'372'037, 0),
+                  false}),
+    testing::CaseName());
+
+// Just outside, the bound is what a full evaluation meets: the travel back leaves the range.
+TEST(WholeSeconds, JustOutsideWithoutHoursTheEvaluationFails) {
+    const Penalizer penalizer(DistanceMatrix{{{0}}}, uniform(1, 0, max - 999, 1000));
+    EXPECT_THROW_MSG(penalizer.penalize(Route{0}, false),
+                     "adding a duration to a date-time overflowed");
+}
+
+}  // namespace
+}  // namespace ambling_heron
