@@ -79,18 +79,6 @@ Solution Penalizer::penalize(Route route, bool record_events) const {
     return solution;
 }
 
-std::strong_ordering Penalizer::compare_time_figures(const TimeReport& a, const TimeReport& b) {
-    for (const auto figure : {&TimeReport::lateness,
-                              &TimeReport::traveling_time,
-                              &TimeReport::duration,
-                              &TimeReport::waiting_time}) {
-        if (const auto order = a.*figure <=> b.*figure; order != 0) {
-            return order;
-        }
-    }
-    return std::strong_ordering::equal;
-}
-
 std::strong_ordering Penalizer::compare(const Solution& a, const Solution& b) const {
     // Lateness decides first; distance only breaks ties left by every time figure.
     if (time_scheduler_ && a.time_report && b.time_report) {

@@ -26,7 +26,19 @@ public:
 
     // The two parts of that order. Time figures in the order they decide: lateness, traveling
     // time, duration, waiting time.
-    static std::strong_ordering compare_time_figures(const TimeReport& a, const TimeReport& b);
+    // Inline: the fast evaluator asks it for every candidate it evaluates to the end.
+    static std::strong_ordering compare_time_figures(const TimeReport& a, const TimeReport& b) {
+        if (a.lateness != b.lateness) {
+            return a.lateness <=> b.lateness;
+        }
+        if (a.traveling_time != b.traveling_time) {
+            return a.traveling_time <=> b.traveling_time;
+        }
+        if (a.duration != b.duration) {
+            return a.duration <=> b.duration;
+        }
+        return a.waiting_time <=> b.waiting_time;
+    }
     // A tour whose sum passed 2^64 - 1 ranks after every tour that fits.
     static std::strong_ordering compare_distances(std::uint64_t a_distance,
                                                   bool a_overflow,

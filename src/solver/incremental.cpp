@@ -343,7 +343,7 @@ IncrementalEvaluator::start_state(const TimeScheduler& scheduler,
                                   LocalMove move,
                                   std::size_t i,
                                   std::size_t j,
-                                  const Cut& cut,
+                                  Cut cut,
                                   std::int64_t& start) const {
     const Route& r = current.route;
     if (i == 0) {
@@ -366,7 +366,7 @@ bool IncrementalEvaluator::moved_segment(State& state,
                                          LocalMove move,
                                          std::size_t i,
                                          std::size_t j,
-                                         const Cut& cut) const {
+                                         Cut cut) const {
     const auto location = [&](std::size_t p) { return move.location(r, i, j, p); };
     const Stretch stretch = stretch_of(move, i, j);
     for (std::size_t m = i; m <= j; ++m) {
@@ -414,7 +414,7 @@ std::optional<std::int64_t> IncrementalEvaluator::rest_of_tour(State& state,
                                                                LocalMove move,
                                                                std::size_t i,
                                                                std::size_t j,
-                                                               const Cut& cut) const {
+                                                               Cut cut) const {
     const Route& r = current.route;
     const TimeReport& current_report = *current.time_report;
     for (std::size_t m = j + 1; m < n_; ++m) {
@@ -443,7 +443,7 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
                                                              LocalMove move,
                                                              std::size_t i,
                                                              std::size_t j,
-                                                             const Cut& cut) const {
+                                                             Cut cut) const {
     std::int64_t start = 0;
     std::optional<State> state = start_state(scheduler, current, move, i, j, cut, start);
     if (!state || !moved_segment(*state, scheduler, current.route, move, i, j, cut)) {

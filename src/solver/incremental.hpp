@@ -101,7 +101,7 @@ private:
                                            LocalMove move,
                                            std::size_t i,
                                            std::size_t j,
-                                           const Cut& cut) const;
+                                           Cut cut) const;
     // The three parts of a candidate's schedule. The state where the work at position i may
     // start (and the instant the schedule starts); the moved segment i..j; the rest of the
     // tour, which visits what current visits, returning where the tour ends. Each gives none
@@ -111,7 +111,7 @@ private:
                                      LocalMove move,
                                      std::size_t i,
                                      std::size_t j,
-                                     const Cut& cut,
+                                     Cut cut,
                                      std::int64_t& start) const;
     bool moved_segment(State& state,
                        const TimeScheduler& scheduler,
@@ -119,14 +119,14 @@ private:
                        LocalMove move,
                        std::size_t i,
                        std::size_t j,
-                       const Cut& cut) const;
+                       Cut cut) const;
     std::optional<std::int64_t> rest_of_tour(State& state,
                                              const TimeScheduler& scheduler,
                                              const Solution& current,
                                              LocalMove move,
                                              std::size_t i,
                                              std::size_t j,
-                                             const Cut& cut) const;
+                                             Cut cut) const;
     bool timed_improves(const Penalizer& penalizer,
                         const Solution& current,
                         LocalMove move,

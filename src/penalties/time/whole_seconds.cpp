@@ -5,27 +5,6 @@
 namespace ambling_heron {
 namespace {
 
-// What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
-// the open clock, and it passes whole days of a long work at once.
-struct LatenessKeeper {
-    const OpenClock& clock;
-    std::int64_t last_end;
-    std::int64_t& lateness;
-    static constexpr bool passes_days = true;
-
-    static bool unwindowed(std::int64_t) { return true; }
-    std::int64_t finish_unwindowed(
-        std::int64_t remaining, const TimeWindows*, std::int64_t current, bool, std::int64_t) {
-        const std::int64_t end = clock.end_seconds(current, remaining);
-        lateness += end - last_end;  // past the last window, so late
-        return end;
-    }
-    static void passed(bool, std::int64_t, std::int64_t) {}
-    static void wait(std::int64_t, std::int64_t) {}
-    static void piece(bool, std::size_t, std::int64_t, std::int64_t, std::int64_t) {}
-    void late(std::int64_t seconds) { lateness += seconds; }
-};
-
 // How far any permutation's schedule can reach, in seconds since 1970. Let `earliest` and
 // `latest` be the earliest window start and the latest window end over the locations, span their
 // difference, and S = ceil(86400 / open seconds per day) (1 without hours). A schedule starts at
@@ -158,24 +137,6 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
     schedule.clock_ = OpenClock::of(hours);
     schedule.route_sums_fit_ = sums_fit(bounds, n);
     return schedule;
-}
-
-void WholeSecondSchedule::work(WholeSecondState& state,
-                               const TimeScheduler& scheduler,
-                               std::size_t loc) const {
-    const std::int64_t last_end = last_end_[loc];
-    const std::int64_t job = job_[loc];
-    if (job == 0) {
-        return;
-    }
-    LatenessKeeper keep{clock_, last_end, state.lateness};
-    if (state.end > last_end) {
-        // Past every window at once, without asking them.
-        state.end = keep.finish_unwindowed(job, nullptr, state.end, false, 0);
-        return;
-    }
-    state.end = simulate_action<WholeSeconds>(
-        job, &scheduler.time_windows[loc], scheduler.operation_times, state.end, false, loc, keep);
 }
 
 }  // namespace ambling_heron

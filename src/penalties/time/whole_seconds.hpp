@@ -49,6 +49,7 @@ public:
     // The work at loc, from `state`: the action loop on whole seconds, keeping only the instant
     // and the lateness. Past its last window a work waits for nothing: the open clock's closed
     // form.
+    // Inline: it runs for every position a candidate's schedule is simulated over.
     void work(WholeSecondState& state, const TimeScheduler& scheduler, std::size_t loc) const;
     // A travel of `seconds` (positive or not) from `state`.
     void travel(WholeSecondState& state, std::int64_t seconds) const {
@@ -69,6 +70,45 @@ private:
     std::vector<std::int64_t> last_end_;  // end of each location's last window
     bool route_sums_fit_ = false;
 };
+
+// What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
+// the open clock, and it passes whole days of a long work at once.
+struct LatenessKeeper {
+    const OpenClock& clock;
+    std::int64_t last_end;
+    std::int64_t& lateness;
+    static constexpr bool passes_days = true;
+
+    static bool unwindowed(std::int64_t) { return true; }
+    std::int64_t finish_unwindowed(
+        std::int64_t remaining, const TimeWindows*, std::int64_t current, bool, std::int64_t) {
+        const std::int64_t end = clock.end_seconds(current, remaining);
+        lateness += end - last_end;  // past the last window, so late
+        return end;
+    }
+    static void passed(bool, std::int64_t, std::int64_t) {}
+    static void wait(std::int64_t, std::int64_t) {}
+    static void piece(bool, std::size_t, std::int64_t, std::int64_t, std::int64_t) {}
+    void late(std::int64_t seconds) { lateness += seconds; }
+};
+
+inline void WholeSecondSchedule::work(WholeSecondState& state,
+                                      const TimeScheduler& scheduler,
+                                      std::size_t loc) const {
+    const std::int64_t last_end = last_end_[loc];
+    const std::int64_t job = job_[loc];
+    if (job == 0) {
+        return;
+    }
+    LatenessKeeper keep{clock_, last_end, state.lateness};
+    if (state.end > last_end) {
+        // Past every window at once, without asking them.
+        state.end = keep.finish_unwindowed(job, nullptr, state.end, false, 0);
+        return;
+    }
+    state.end = simulate_action<WholeSeconds>(
+        job, &scheduler.time_windows[loc], scheduler.operation_times, state.end, false, loc, keep);
+}
 
 // Seconds of a duration that counts when positive: jobs and legs of zero or less take no time.
 inline std::int64_t positive_seconds(Duration d) {
