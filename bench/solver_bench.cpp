@@ -144,6 +144,21 @@ BENCHMARK(distance_only)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Large instances, incremental evaluation only (a full evaluation of every candidate at 2,000
+// locations would take hours): per-candidate cost against size, where the matrix outgrows the
+// caches.
+void large_distance_only(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    descend(state, random_matrix(n, 42), std::nullopt, Solver::Evaluation::incremental_where_safe);
+}
+BENCHMARK(large_distance_only)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->ArgName("n")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void late_time_windows(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     descend(state, random_matrix(n, 42), late_day(n, 42), evaluation_of(state));
