@@ -3,22 +3,52 @@
 #include "error.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace ambling_heron {
 namespace {
 
+// Every leg a move adds, read from the rows of its matrix: from(a, b), into(a, b) and skip(k, p)
+// all give the leg a -> b (skip: r[p] -> r[p + k + 1]); the names say which end stays put
+// while a scan runs over j.
+template <class Total, class Leg>
+struct RowLegs {
+    Leg leg;
+    const Route& r;
+
+    Total from(std::size_t a, std::size_t b) const { return leg(a, b); }
+    Total into(std::size_t a, std::size_t b) const { return leg(a, b); }
+    Total skip(std::size_t k, std::size_t p) const { return leg(r[p], r[p + k + 1]); }
+};
+
+// The same legs where a scan finds them in few compact rows: legs from a fixed location in the
+// dense copy; legs into a fixed location, which the caller's matrix holds in a new row at every
+// j, in one row of the transposed copy; legs that skip k positions of current, whose both ends
+// move with j, from their arrays.
+template <class Entry>
+struct DenseLegs {
+    const Entry* from_rows;  // [a * n + b]: the leg a -> b
+    const Entry* into_rows;  // [b * n + a]: the same
+    std::size_t n;
+    const std::array<std::vector<std::uint64_t>, 3>& skips;
+
+    std::uint64_t from(std::size_t a, std::size_t b) const { return from_rows[a * n + b]; }
+    std::uint64_t into(std::size_t a, std::size_t b) const { return into_rows[b * n + a]; }
+    std::uint64_t skip(std::size_t k, std::size_t p) const { return skips[k - 1][p]; }
+};
+
 // The total of a closed tour after the move, from the prefix sums of current's legs driven
 // forwards and backwards. Only the legs touching positions i..j change; sums wrap modulo the
 // type's range on the way, which leaves the exact result whenever the true total fits.
-template <class Total, class Cost>
-Total moved_total(Total total,
-                  const std::vector<Total>& forward,
-                  const std::vector<Total>& backward,
-                  Cost cost,
-                  const Route& r,
-                  LocalMove move,
-                  std::size_t i,
-                  std::size_t j) {
+template <class Total, class Legs>
+[[gnu::always_inline]] inline Total moved_total(Total total,
+                                                const std::vector<Total>& forward,
+                                                const std::vector<Total>& backward,
+                                                const Legs& legs,
+                                                const Route& r,
+                                                LocalMove move,
+                                                std::size_t i,
+                                                std::size_t j) {
     const std::size_t n = r.size();
     const auto fw = [&](std::size_t a, std::size_t b) { return Total(forward[b] - forward[a]); };
     const std::size_t length = j - i + 1;
@@ -32,9 +62,10 @@ Total moved_total(Total total,
         last = i;
         break;
     case LocalMove::Kind::swap:
-        inside = length == 2
-                     ? cost(r[j], r[i])
-                     : Total(cost(r[j], r[i + 1]) + fw(i + 1, j - 1) + cost(r[j - 1], r[i]));
+        inside =
+            length == 2
+                ? legs.into(r[j], r[i])
+                : Total(legs.into(r[j], r[i + 1]) + fw(i + 1, j - 1) + legs.into(r[j - 1], r[i]));
         first = j;
         last = i;
         break;
@@ -42,7 +73,7 @@ Total moved_total(Total total,
         if (move.amount == length) {
             return total;
         }
-        inside = Total(fw(i + move.amount, j) + cost(r[j], r[i]) + fw(i, i + move.amount - 1));
+        inside = Total(fw(i + move.amount, j) + legs.into(r[j], r[i]) + fw(i, i + move.amount - 1));
         first = i + move.amount;
         last = i + move.amount - 1;
         break;
@@ -50,23 +81,58 @@ Total moved_total(Total total,
         if (move.amount == length) {
             return total;
         }
-        inside = Total(fw(j - move.amount + 1, j) + cost(r[j], r[i]) + fw(i, j - move.amount));
+        inside = Total(fw(j - move.amount + 1, j) + legs.into(r[j], r[i]) + fw(i, j - move.amount));
         first = j - move.amount + 1;
         last = j - move.amount;
         break;
     }
     if (i == 0 && j == n - 1) {
         // The segment is the whole tour: only the closing leg joins its new ends.
-        return Total(inside + cost(r[last], r[first]));
+        return Total(inside + legs.from(r[last], r[first]));
     }
     const std::size_t before = i == 0 ? n - 1 : i - 1;
     const std::size_t after = j == n - 1 ? 0 : j + 1;
     // The leg out of j from the prefix sums where they have it: a read of j's row would miss
     // the cache on every step of a scan over j.
-    const Total leg_after = j + 1 < n ? fw(j, j + 1) : cost(r[j], r[after]);
-    const Total old_legs = Total(fw(i, j) + cost(r[before], r[i]) + leg_after);
-    const Total new_legs = Total(inside + cost(r[before], r[first]) + cost(r[last], r[after]));
+    const Total leg_after = j + 1 < n ? fw(j, j + 1) : legs.into(r[j], r[after]);
+    const Total old_legs = Total(fw(i, j) + legs.from(r[before], r[i]) + leg_after);
+    // Out of the segment's new last location: a fixed one, but for a rotation to the right,
+    // where it is current's position j - k and the leg skips k positions.
+    const Total leg_out = move.kind != LocalMove::Kind::rotate_right ? legs.from(r[last], r[after])
+                          : j + 1 < n                                ? legs.skip(move.amount, last)
+                                                                     : legs.into(r[last], r[after]);
+    const Total new_legs = Total(inside + legs.from(r[before], r[first]) + leg_out);
     return Total(total - old_legs + new_legs);
+}
+
+// The first n columns of the matrix, transposed into one block of the given width: [b * n + a]
+// holds the leg a -> b. Copied in tiles, so that neither side is walked across rows one entry
+// at a time.
+template <class Entry>
+std::vector<Entry> compact(const DistanceMatrix& matrix, std::size_t n) {
+    std::vector<Entry> entries(n * n);
+    for (std::size_t a = 0; a < n; ++a) {
+        std::copy_n(
+            matrix.rows[a].begin(), n, entries.begin() + static_cast<std::ptrdiff_t>(a * n));
+    }
+    return entries;
+}
+
+template <class Entry>
+std::vector<Entry> transposed(const DistanceMatrix& matrix, std::size_t n) {
+    constexpr std::size_t tile = 64;
+    std::vector<Entry> entries(n * n);
+    for (std::size_t a0 = 0; a0 < n; a0 += tile) {
+        for (std::size_t b0 = 0; b0 < n; b0 += tile) {
+            for (std::size_t a = a0; a < std::min(a0 + tile, n); ++a) {
+                const std::uint64_t* row = matrix.rows[a].data();
+                for (std::size_t b = b0; b < std::min(b0 + tile, n); ++b) {
+                    entries[b * n + a] = static_cast<Entry>(row[b]);
+                }
+            }
+        }
+    }
+    return entries;
 }
 
 }  // namespace
@@ -93,6 +159,18 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
     if (!scheduler) {
         if (!evaluator.exact_distance_) {
             return std::nullopt;
+        }
+        if (largest <= UINT16_MAX) {
+            evaluator.from16_ = compact<std::uint16_t>(matrix, n);
+            evaluator.into16_ = transposed<std::uint16_t>(matrix, n);
+        } else if (largest <= UINT32_MAX) {
+            evaluator.from32_ = compact<std::uint32_t>(matrix, n);
+            evaluator.into32_ = transposed<std::uint32_t>(matrix, n);
+        }
+        if (!evaluator.into16_.empty() || !evaluator.into32_.empty()) {
+            for (std::size_t k = 1; k <= 3; ++k) {
+                evaluator.skips_[k - 1].resize(n);
+            }
         }
     } else {
         std::optional<WholeSecondSchedule> schedule = WholeSecondSchedule::make(*scheduler, n);
@@ -127,6 +205,11 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     for (std::size_t k = 1; k < n_; ++k) {
         forward_[k] = forward_[k - 1] + matrix.rows[r[k - 1]][r[k]];
         backward_[k] = backward_[k - 1] + matrix.rows[r[k]][r[k - 1]];
+    }
+    for (std::size_t k = 1; k <= 3 && !skips_[k - 1].empty(); ++k) {
+        for (std::size_t p = 0; p + k + 1 < n_; ++p) {
+            skips_[k - 1][p] = matrix.rows[r[p]][r[p + k + 1]];
+        }
     }
     if (!timed_) {
         return;
@@ -257,15 +340,87 @@ std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalize
                                                        std::size_t j) const {
     const auto& rows = penalizer.distance_matrix().rows;
     const std::uint64_t total = forward_[n_ - 1] + rows[route[n_ - 1]][route[0]];
-    return moved_total<std::uint64_t>(
-        total,
-        forward_,
-        backward_,
-        [&](std::size_t a, std::size_t b) { return rows[a][b]; },
-        route,
-        move,
-        i,
-        j);
+    if (!into16_.empty()) {
+        const DenseLegs<std::uint16_t> legs{from16_.data(), into16_.data(), n_, skips_};
+        return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
+    }
+    if (!into32_.empty()) {
+        const DenseLegs<std::uint32_t> legs{from32_.data(), into32_.data(), n_, skips_};
+        return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
+    }
+    const auto leg = [&](std::size_t a, std::size_t b) { return rows[a][b]; };
+    const RowLegs<std::uint64_t, decltype(leg)> legs{leg, route};
+    return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
+}
+
+// How many candidates ahead a scan asks for the matrix entries it will read.
+constexpr std::size_t prefetch_distance = 8;
+
+template <class Legs>
+std::size_t IncrementalEvaluator::first_shorter(const Legs& legs,
+                                                const Solution& current,
+                                                LocalMove move,
+                                                std::size_t i,
+                                                std::size_t from,
+                                                std::size_t to) const {
+    const Route& r = current.route;
+    const std::uint64_t total = forward_[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+    // One loop per kind of move, so that each is compiled for its own legs.
+    const auto scan = [&](auto kind) {
+        const LocalMove fixed{decltype(kind)::value, move.amount};
+        for (std::size_t j = from; j < to; ++j) {
+            if (moved_total<std::uint64_t>(total, forward_, backward_, legs, r, fixed, i, j) <
+                current.distance) {
+                return j;
+            }
+        }
+        return to;
+    };
+    using Kind = LocalMove::Kind;
+    switch (move.kind) {
+    case Kind::reverse:
+        return scan(std::integral_constant<Kind, Kind::reverse>{});
+    case Kind::swap:
+        return scan(std::integral_constant<Kind, Kind::swap>{});
+    case Kind::rotate_left:
+        return scan(std::integral_constant<Kind, Kind::rotate_left>{});
+    case Kind::rotate_right:
+        return scan(std::integral_constant<Kind, Kind::rotate_right>{});
+    }
+    return to;
+}
+
+std::size_t IncrementalEvaluator::first_improving(const Penalizer& penalizer,
+                                                  const Solution& current,
+                                                  LocalMove move,
+                                                  std::size_t i,
+                                                  std::size_t from,
+                                                  std::size_t to) const {
+    if (!timed_ && !into16_.empty()) {
+        return first_shorter(DenseLegs<std::uint16_t>{from16_.data(), into16_.data(), n_, skips_},
+                             current,
+                             move,
+                             i,
+                             from,
+                             to);
+    }
+    if (!timed_ && !into32_.empty()) {
+        return first_shorter(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_},
+                             current,
+                             move,
+                             i,
+                             from,
+                             to);
+    }
+    for (std::size_t j = from; j < to; ++j) {
+        if (j + prefetch_distance < n_) {
+            prefetch(penalizer, current.route, i, j + prefetch_distance);
+        }
+        if (improves(penalizer, current, move, i, j)) {
+            return j;
+        }
+    }
+    return to;
 }
 
 bool IncrementalEvaluator::improves(const Penalizer& penalizer,
@@ -288,15 +443,10 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
     const auto& travel = scheduler.duration_matrix;
     const std::int64_t travel_total =
         travel_forward_[n_ - 1] + positive_seconds(travel[r[n_ - 1]][r[0]]);
+    const auto leg = [&](std::size_t a, std::size_t b) { return positive_seconds(travel[a][b]); };
+    const RowLegs<std::int64_t, decltype(leg)> legs{leg, r};
     return moved_total<std::int64_t>(
-        travel_total,
-        travel_forward_,
-        travel_backward_,
-        [&](std::size_t a, std::size_t b) { return positive_seconds(travel[a][b]); },
-        r,
-        move,
-        i,
-        j);
+        travel_total, travel_forward_, travel_backward_, legs, r, move, i, j);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "time/instant.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,11 +38,23 @@ public:
                   std::size_t i,
                   std::size_t j) const;
 
+    // The first j in [from, to) at which `move` at (i, j) improves current, in order, or `to`
+    // when none does: what asking improves for each j in turn gives, in one call, so that a scan
+    // on distances alone runs in a tight loop.
+    std::size_t first_improving(const Penalizer& penalizer,
+                                const Solution& current,
+                                LocalMove move,
+                                std::size_t i,
+                                std::size_t from,
+                                std::size_t to) const;
+
     // Asks for the entry of j's row in i's column, which swaps and rotations at (i, j) read: on
     // matrices larger than the cache a scan over j otherwise waits on memory at every such
     // candidate. A hint only: it changes no result.
     void prefetch(const Penalizer& penalizer, const Route& r, std::size_t i, std::size_t j) const {
-        __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
+        if (into16_.empty() && into32_.empty()) {
+            __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
+        }
         if (timed_) {
             __builtin_prefetch(&penalizer.time_scheduler()->duration_matrix[r[j]][r[i]]);
         }
@@ -70,6 +83,13 @@ private:
     // night the stretch spans (see the definition).
     void pass_stretch(State& state, std::size_t first, std::size_t last, bool backward) const;
 
+    template <class Legs>
+    std::size_t first_shorter(const Legs& legs,
+                              const Solution& current,
+                              LocalMove move,
+                              std::size_t i,
+                              std::size_t from,
+                              std::size_t to) const;
     std::uint64_t candidate_distance(const Penalizer& penalizer,
                                      const Route& route,
                                      LocalMove move,
@@ -156,6 +176,18 @@ private:
     std::vector<std::int64_t> forward_sums_;
     std::vector<std::int64_t> backward_sums_;
     WholeSecondSchedule schedule_;  // with time inputs
+    // On distances alone, the search's own dense copies of the matrix's first n columns, as rows
+    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]), in 16 or 32 bits when every
+    // entry fits (else none): together at most the caller's matrix in memory. A scan over j reads
+    // legs from and into fixed locations; swaps and rotations read legs into position i's
+    // location, which the caller's matrix holds in a new row at every j.
+    std::vector<std::uint16_t> from16_;
+    std::vector<std::uint16_t> into16_;
+    std::vector<std::uint32_t> from32_;
+    std::vector<std::uint32_t> into32_;
+    // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
+    // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
+    std::array<std::vector<std::uint64_t>, 3> skips_;
 };
 
 }  // namespace ambling_heron

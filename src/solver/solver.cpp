@@ -1,5 +1,6 @@
 #include "solver/solver.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <utility>
@@ -22,13 +23,10 @@ std::mt19937_64& thread_generator() {
     return generator;
 }
 
-// How many candidates ahead a scan asks for the matrix entries it will read.
-constexpr std::size_t prefetch_distance = 8;
-
-// Candidates a scan judges between looks at pending interrupts, less one: a few microseconds of
+// How many candidates a scan judges between looks at pending interrupts: a few microseconds of
 // incremental evaluation, or a few full evaluations, so that Ctrl-C surfaces promptly at any size
 // while the look (a function call and a flag read) stays out of the figures.
-constexpr std::uint64_t incremental_interrupt_mask = 255;
+constexpr std::size_t incremental_interrupt_chunk = 256;
 constexpr std::uint64_t full_interrupt_mask = 7;
 
 }  // namespace
@@ -109,19 +107,23 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
     const std::size_t n = location_count_;
     if (incremental_) {
         for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t j = i + gap + 1; j < n; ++j) {
-                if ((++candidates_ & incremental_interrupt_mask) == 0) {
-                    look_for_interrupt();
-                }
-                if (j + prefetch_distance < n) {
-                    incremental_->prefetch(penalizer_, current_.route, i, j + prefetch_distance);
-                }
-                if (incremental_->improves(penalizer_, current_, move, i, j)) {
+            // The pairs in order, up to an interrupt chunk at a time; an accepted move changes
+            // current, and the scan goes on at the next j with the new caches.
+            for (std::size_t j = i + gap + 1; j < n;) {
+                const std::size_t end = std::min(n, j + incremental_interrupt_chunk);
+                const std::size_t found =
+                    incremental_->first_improving(penalizer_, current_, move, i, j, end);
+                candidates_ += (found < end ? found + 1 : end) - j;
+                if (found < end) {
                     // Accepted: apply the move in place and evaluate in full once.
-                    move(current_.route, i, j);
+                    move(current_.route, i, found);
                     set_current(penalizer_.penalize(std::move(current_.route), false));
                     improved = true;
+                    j = found + 1;
+                } else {
+                    j = end;
                 }
+                look_for_interrupt();
             }
         }
         return improved;

@@ -44,11 +44,15 @@ Instance random_instance(std::mt19937_64& rng) {
     const auto n = static_cast<std::size_t>(uniform(1, 12));
     Instance instance;
     const bool huge = chance(0.05);  // sums that saturate
+    const bool wide = chance(0.1);   // entries that need 32 bits, and some 64
     instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
     for (auto& row : instance.distance.rows) {
         for (auto& value : row) {
-            value = huge ? (std::uint64_t{1} << 62) + static_cast<std::uint64_t>(uniform(0, 9))
-                         : static_cast<std::uint64_t>(uniform(0, chance(0.2) ? 3 : 1000));
+            value =
+                huge ? (std::uint64_t{1} << 62) + static_cast<std::uint64_t>(uniform(0, 9))
+                : wide
+                    ? static_cast<std::uint64_t>(uniform(0, chance(0.02) ? 1LL << 40 : UINT32_MAX))
+                    : static_cast<std::uint64_t>(uniform(0, chance(0.2) ? 3 : 1000));
         }
     }
     if (chance(0.05)) {
