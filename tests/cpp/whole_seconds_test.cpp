@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace ambling_heron {
@@ -28,6 +29,9 @@ struct BoundCase {
     std::string name;
     TimeScheduler scheduler;
     bool exact;  // whole seconds are exact: no schedule can leave the ranges
+
+    // By name: gtest would otherwise print the case's bytes, padding included.
+    friend std::ostream& operator<<(std::ostream& out, const BoundCase& c) { return out << c.name; }
 };
 
 class WholeSecondBound : public ::testing::TestWithParam<BoundCase> {};
