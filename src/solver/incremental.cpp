@@ -199,15 +199,17 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
     return evaluator;
 }
 
-void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& current) {
+void IncrementalEvaluator::refresh(const Penalizer& penalizer,
+                                   const Solution& current,
+                                   std::size_t from) {
     const Route& r = current.route;
     const DistanceMatrix& matrix = penalizer.distance_matrix();
-    for (std::size_t k = 1; k < n_; ++k) {
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < n_; ++k) {
         forward_[k] = forward_[k - 1] + matrix.rows[r[k - 1]][r[k]];
         backward_[k] = backward_[k - 1] + matrix.rows[r[k]][r[k - 1]];
     }
     for (std::size_t k = 1; k <= 3 && !skips_[k - 1].empty(); ++k) {
-        for (std::size_t p = 0; p + k + 1 < n_; ++p) {
+        for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_; ++p) {
             skips_[k - 1][p] = matrix.rows[r[p]][r[p + k + 1]];
         }
     }
@@ -216,12 +218,17 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     }
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
     const auto& travel = scheduler.duration_matrix;
-    for (std::size_t k = 1; k < n_; ++k) {
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < n_; ++k) {
         travel_forward_[k] = travel_forward_[k - 1] + positive_seconds(travel[r[k - 1]][r[k]]);
         travel_backward_[k] = travel_backward_[k - 1] + positive_seconds(travel[r[k]][r[k - 1]]);
     }
+    // Before `from` the schedule is as it was; it goes on from there.
     State state{scheduler.time_windows[r[0]].windows[0].start.seconds, 0};
-    for (std::size_t k = 0; k < n_; ++k) {
+    if (from > 0) {
+        state = after_work_[from - 1];
+        travel_on(state, scheduler, r[from - 1], r[from]);
+    }
+    for (std::size_t k = from; k < n_; ++k) {
         before_work_[k] = state;
         schedule_.work(state, scheduler, r[k]);
         after_work_[k] = state;
@@ -235,8 +242,8 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer, const Solution& c
     if (!stretches_) {
         return;  // their sums could leave 64 bits
     }
-    latest = Instant::min_seconds;
-    for (std::size_t k = 0; k < n_; ++k) {
+    latest = from > 0 ? prefix_last_end_[from - 1] : Instant::min_seconds;
+    for (std::size_t k = from; k < n_; ++k) {
         const std::size_t loc = r[k];
         latest = std::max(latest, schedule_.last_end(loc));
         prefix_last_end_[k] = latest;
@@ -351,6 +358,29 @@ std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalize
     const auto leg = [&](std::size_t a, std::size_t b) { return rows[a][b]; };
     const RowLegs<std::uint64_t, decltype(leg)> legs{leg, route};
     return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
+}
+
+void IncrementalEvaluator::accept(
+    const Penalizer& penalizer, Solution& current, LocalMove move, std::size_t i, std::size_t j) {
+    if (!exact_distance_) {
+        // A tour's sum may saturate: evaluate it in full, as the rest of this case does.
+        move(current.route, i, j);
+        current = penalizer.penalize(std::move(current.route), false);
+        refresh(penalizer, current);
+        return;
+    }
+    const std::uint64_t distance = candidate_distance(penalizer, current.route, move, i, j);
+    std::optional<TimeReport> report;
+    if (timed_) {
+        report = candidate_report(penalizer, current, move, i, j);
+    }
+    move(current.route, i, j);
+    current.distance = distance;
+    current.distance_overflow = false;
+    if (report) {
+        current.time_report = std::move(*report);
+    }
+    refresh(penalizer, current, i);
 }
 
 // How many candidates ahead a scan asks for the matrix entries it will read.

@@ -28,8 +28,18 @@ public:
     // instants or durations that could leave their range): the search then evaluates in full.
     static std::optional<IncrementalEvaluator> make(const Penalizer& penalizer);
 
-    // Recomputes the caches for a new current solution; allocates nothing.
-    void refresh(const Penalizer& penalizer, const Solution& current);
+    // Recomputes the caches for a new current solution, from position `from` on when current
+    // changed only there; allocates nothing.
+    void refresh(const Penalizer& penalizer, const Solution& current, std::size_t from = 0);
+
+    // Applies `move` at (i, j), which improves current, to current: the moved route with the
+    // figures this evaluator derives for it (a full evaluation's, as the differential tests
+    // check), and the caches refreshed from position i on, where the route changed.
+    void accept(const Penalizer& penalizer,
+                Solution& current,
+                LocalMove move,
+                std::size_t i,
+                std::size_t j);
 
     // True when applying `move` at (i, j) to current gives a strictly better solution.
     bool improves(const Penalizer& penalizer,

@@ -115,9 +115,7 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
                     incremental_->first_improving(penalizer_, current_, move, i, j, end);
                 candidates_ += (found < end ? found + 1 : end) - j;
                 if (found < end) {
-                    // Accepted: apply the move in place and evaluate in full once.
-                    move(current_.route, i, found);
-                    set_current(penalizer_.penalize(std::move(current_.route), false));
+                    incremental_->accept(penalizer_, current_, move, i, found);
                     improved = true;
                     j = found + 1;
                 } else {

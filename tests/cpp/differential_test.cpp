@@ -325,6 +325,61 @@ void judge_every_candidate(const Instance& instance,
     }
 }
 
+// Accepting a move refreshes the caches only from its first position: after a chain of accepted
+// moves, current has a full evaluation's figures, and every candidate is judged as by an
+// evaluator refreshed from scratch.
+TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
+    std::mt19937_64 rng(13);
+    long accepted = 0;
+    for (int k = 0; k < 600; ++k) {
+        const Instance instance = k % 3 == 0   ? late_instance(rng)
+                                  : k % 3 == 1 ? long_instance(rng)
+                                               : random_instance(rng);
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        auto evaluator = IncrementalEvaluator::make(penalizer);
+        if (!evaluator) {
+            continue;
+        }
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const std::size_t n = instance.distance.row_count();
+        Route route(n);
+        std::iota(route.begin(), route.end(), std::size_t{0});
+        std::shuffle(route.begin(), route.end(), rng);
+        Solution current = penalizer.penalize(route, false);
+        evaluator->refresh(penalizer, current);
+        for (const SweepStep& step : sweep) {
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t j = i + step.gap + 1; j < n; ++j) {
+                    if (!evaluator->improves(penalizer, current, step.move, i, j)) {
+                        continue;
+                    }
+                    evaluator->accept(penalizer, current, step.move, i, j);
+                    ++accepted;
+                    const Solution full = penalizer.penalize(current.route, false);
+                    ASSERT_EQ(current.distance, full.distance);
+                    if (full.time_report) {
+                        expect_same_report(*current.time_report, *full.time_report);
+                    }
+                    auto fresh = IncrementalEvaluator::make(penalizer);
+                    fresh->refresh(penalizer, current);
+                    for (const LocalMove move : local_moves) {
+                        for (std::size_t a = 0; a + 1 < n; ++a) {
+                            for (std::size_t b = a + std::max<std::size_t>(1, move.amount); b < n;
+                                 ++b) {
+                                ASSERT_EQ(evaluator->improves(penalizer, current, move, a, b),
+                                          fresh->improves(penalizer, current, move, a, b));
+                            }
+                        }
+                    }
+                    ASSERT_FALSE(HasFailure());
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, 2000);
+    std::printf("%ld accepted moves checked\n", accepted);
+}
+
 TEST(Differential, EveryCandidateIsJudgedAsInFull) {
     std::mt19937_64 rng(7);
     for (const auto& [family, make, count] :
