@@ -604,8 +604,11 @@ std::optional<std::int64_t> IncrementalEvaluator::rest_of_tour(State& state,
             state.lateness += current_report.lateness.seconds - reference.lateness;
             return current_report.end_time.seconds;
         }
-        // Past every window of the rest, a later start can only add lateness.
-        if (reference.end > suffix_last_end_[m] && state.end > reference.end &&
+        // Past every window of the rest, or wherever every action ends no earlier for a later
+        // start, a later start can only add lateness: from here the candidate is at least as
+        // late as current is from here.
+        if ((schedule_.monotone() || reference.end > suffix_last_end_[m]) &&
+            state.end > reference.end &&
             cut.hopeless(state.lateness + (current_report.lateness.seconds - reference.lateness))) {
             return std::nullopt;
         }

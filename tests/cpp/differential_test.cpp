@@ -207,6 +207,43 @@ Instance long_instance(std::mt19937_64& rng) {
     return instance;
 }
 
+// One window per location that its job fits, with hours or without: then every action ends no
+// earlier for a later start, which lets the search cut late candidates wherever they reach the
+// unchanged rest of the tour later than current. Windows are narrow and spread over a day, so
+// many routes are late; the first location's is sometimes one second wide, as in the mapped
+// benchmark instances, and now and then the last location's job does not fit.
+Instance monotone_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(4, 14));
+    Instance instance;
+    instance.distance = random_distances(rng, n);
+    TimeScheduler scheduler;
+    if (uniform(0, 1) == 0) {
+        scheduler.operation_times = short_hours(rng);
+    }
+    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (auto& row : scheduler.duration_matrix) {
+        for (auto& value : row) {
+            value = Duration::of_seconds(uniform(0, 3) == 0 ? 0 : uniform(1, 2 * 3600));
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t length = k == 0 && uniform(0, 1) == 0 ? 1 : uniform(0, 4 * 3600);
+        const Instant start{testing::monday + uniform(0, 20 * 3600), 0};
+        scheduler.job_durations.push_back(Duration::of_seconds(uniform(0, length)));
+        if (k == n - 1 && uniform(0, 3) == 0) {
+            // A job its window does not fit: no cut may be made then.
+            scheduler.job_durations.back() = Duration::of_seconds(length + uniform(1, 2 * 3600));
+        }
+        scheduler.time_windows.push_back(
+            TimeWindows{{TimeWindow(start, start + Duration::of_seconds(length))}});
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
 struct Outcome {
     std::string failure;
     Solution best;
@@ -248,6 +285,7 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
     for (long k = 0; k < count; ++k) {
         const Instance instance = k % 8 == 7   ? late_instance(rng, 12)
                                   : k % 8 == 6 ? long_instance(rng)
+                                  : k % 8 == 5 ? monotone_instance(rng)
                                                : random_instance(rng);
         const Outcome full = run(instance, Solver::Evaluation::full);
         const Outcome fast = run(instance, Solver::Evaluation::incremental_where_safe);
@@ -332,8 +370,9 @@ TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
     std::mt19937_64 rng(13);
     long accepted = 0;
     for (int k = 0; k < 600; ++k) {
-        const Instance instance = k % 3 == 0   ? late_instance(rng)
-                                  : k % 3 == 1 ? long_instance(rng)
+        const Instance instance = k % 4 == 0   ? late_instance(rng)
+                                  : k % 4 == 1 ? long_instance(rng)
+                                  : k % 4 == 2 ? monotone_instance(rng)
                                                : random_instance(rng);
         const Penalizer penalizer(instance.distance, instance.scheduler);
         auto evaluator = IncrementalEvaluator::make(penalizer);
@@ -385,7 +424,8 @@ TEST(Differential, EveryCandidateIsJudgedAsInFull) {
     for (const auto& [family, make, count] :
          {std::tuple{"random", &random_instance, 1500},
           std::tuple{"late", +[](std::mt19937_64& g) { return late_instance(g); }, 300},
-          std::tuple{"long", &long_instance, 300}}) {
+          std::tuple{"long", &long_instance, 300},
+          std::tuple{"monotone", &monotone_instance, 400}}) {
         Judged judged;
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));

@@ -63,12 +63,22 @@ public:
     std::int64_t last_end(std::size_t loc) const { return last_end_[loc]; }
     // Whether sums over a route of n instants or spans of its schedules fit in 64 bits.
     bool route_sums_fit() const { return route_sums_fit_; }
+    // Whether every action ends no earlier when it may start later: every location's work fits
+    // its one window (or takes no time). A work of length J > 0 in a window [s, e] with
+    // J <= e - s, from a start t, first waits for max(t, s), where the end if done now,
+    // max(t, s) + J, fits the window; afterwards the window is found without a wait, or not at
+    // all, and either way the loop goes on as the open clock does. So the work ends where the
+    // open clock ends J seconds from max(t, s), and a travel where it ends its length from t:
+    // both nondecreasing in t. (A work that does not fit waits twice as long as its window is
+    // away, so a later start can end it earlier.)
+    bool monotone() const { return monotone_; }
 
 private:
     OpenClock clock_;
     std::vector<std::int64_t> job_;
     std::vector<std::int64_t> last_end_;  // end of each location's last window
     bool route_sums_fit_ = false;
+    bool monotone_ = false;
 };
 
 // What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
