@@ -137,6 +137,14 @@ std::vector<Entry> transposed(const DistanceMatrix& matrix, std::size_t n) {
 
 }  // namespace
 
+template <class Visit>
+auto IncrementalEvaluator::with_dense_legs(Visit visit) const {
+    if (!into16_.empty()) {
+        return visit(DenseLegs<std::uint16_t>{from16_.data(), into16_.data(), n_, skips_});
+    }
+    return visit(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_});
+}
+
 std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& penalizer) {
     const DistanceMatrix& matrix = penalizer.distance_matrix();
     const std::size_t n = matrix.row_count();
@@ -347,17 +355,14 @@ std::uint64_t IncrementalEvaluator::candidate_distance(const Penalizer& penalize
                                                        std::size_t j) const {
     const auto& rows = penalizer.distance_matrix().rows;
     const std::uint64_t total = forward_[n_ - 1] + rows[route[n_ - 1]][route[0]];
-    if (!into16_.empty()) {
-        const DenseLegs<std::uint16_t> legs{from16_.data(), into16_.data(), n_, skips_};
+    const auto moved = [&](const auto& legs) {
         return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
-    }
-    if (!into32_.empty()) {
-        const DenseLegs<std::uint32_t> legs{from32_.data(), into32_.data(), n_, skips_};
-        return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
+    };
+    if (dense()) {
+        return with_dense_legs(moved);
     }
     const auto leg = [&](std::size_t a, std::size_t b) { return rows[a][b]; };
-    const RowLegs<std::uint64_t, decltype(leg)> legs{leg, route};
-    return moved_total<std::uint64_t>(total, forward_, backward_, legs, route, move, i, j);
+    return moved(RowLegs<std::uint64_t, decltype(leg)>{leg, route});
 }
 
 void IncrementalEvaluator::accept(
@@ -426,21 +431,9 @@ std::size_t IncrementalEvaluator::first_improving(const Penalizer& penalizer,
                                                   std::size_t i,
                                                   std::size_t from,
                                                   std::size_t to) const {
-    if (!timed_ && !into16_.empty()) {
-        return first_shorter(DenseLegs<std::uint16_t>{from16_.data(), into16_.data(), n_, skips_},
-                             current,
-                             move,
-                             i,
-                             from,
-                             to);
-    }
-    if (!timed_ && !into32_.empty()) {
-        return first_shorter(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_},
-                             current,
-                             move,
-                             i,
-                             from,
-                             to);
+    if (dense()) {
+        return with_dense_legs(
+            [&](const auto& legs) { return first_shorter(legs, current, move, i, from, to); });
     }
     for (std::size_t j = from; j < to; ++j) {
         if (j + prefetch_distance < n_) {

@@ -58,18 +58,6 @@ public:
                                 std::size_t from,
                                 std::size_t to) const;
 
-    // Asks for the entry of j's row in i's column, which swaps and rotations at (i, j) read: on
-    // matrices larger than the cache a scan over j otherwise waits on memory at every such
-    // candidate. A hint only: it changes no result.
-    void prefetch(const Penalizer& penalizer, const Route& r, std::size_t i, std::size_t j) const {
-        if (into16_.empty() && into32_.empty()) {
-            __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
-        }
-        if (timed_) {
-            __builtin_prefetch(&penalizer.time_scheduler()->duration_matrix[r[j]][r[i]]);
-        }
-    }
-
     // The figures of the candidate's schedule (without events) as this evaluator derives them,
     // with time inputs; what improves compares, short of its early cuts.
     TimeReport candidate_report(const Penalizer& penalizer,
@@ -80,6 +68,22 @@ public:
 
 private:
     using State = WholeSecondState;
+
+    // Asks for the entry of j's row in i's column, which swaps and rotations at (i, j) read: on
+    // matrices larger than the cache a scan over j otherwise waits on memory at every such
+    // candidate. A hint only: it changes no result. The dense copies need none.
+    void prefetch(const Penalizer& penalizer, const Route& r, std::size_t i, std::size_t j) const {
+        __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
+        if (timed_) {
+            __builtin_prefetch(&penalizer.time_scheduler()->duration_matrix[r[j]][r[i]]);
+        }
+    }
+
+    // Whether the dense copies exist (on distances alone, every entry in 32 bits); `visit` is
+    // then called with the legs they give.
+    bool dense() const { return !into16_.empty() || !into32_.empty(); }
+    template <class Visit>
+    auto with_dense_legs(Visit visit) const;
 
     // The travel on from loc to next.
     void travel_on(State& state,
