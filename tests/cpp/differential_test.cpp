@@ -26,14 +26,7 @@ struct Instance {
 // Entries 0..1000, the diagonal included.
 DistanceMatrix random_distances(std::mt19937_64& rng, std::size_t n) {
     std::uniform_int_distribution<std::uint64_t> entry(0, 1000);
-    DistanceMatrix matrix;
-    matrix.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : matrix.rows) {
-        for (auto& value : row) {
-            value = entry(rng);
-        }
-    }
-    return matrix;
+    return DistanceMatrix{testing::square<std::uint64_t>(n, [&] { return entry(rng); })};
 }
 
 Instance random_instance(std::mt19937_64& rng) {
@@ -45,16 +38,12 @@ Instance random_instance(std::mt19937_64& rng) {
     Instance instance;
     const bool huge = chance(0.05);  // sums that saturate
     const bool wide = chance(0.1);   // entries that need 32 bits, and some 64
-    instance.distance.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : instance.distance.rows) {
-        for (auto& value : row) {
-            value =
-                huge ? (std::uint64_t{1} << 62) + static_cast<std::uint64_t>(uniform(0, 9))
-                : wide
-                    ? static_cast<std::uint64_t>(uniform(0, chance(0.02) ? 1LL << 40 : UINT32_MAX))
-                    : static_cast<std::uint64_t>(uniform(0, chance(0.2) ? 3 : 1000));
-        }
-    }
+    instance.distance.rows = testing::square<std::uint64_t>(n, [&] {
+        return huge ? (std::uint64_t{1} << 62) + static_cast<std::uint64_t>(uniform(0, 9))
+               : wide
+                   ? static_cast<std::uint64_t>(uniform(0, chance(0.02) ? 1LL << 40 : UINT32_MAX))
+                   : static_cast<std::uint64_t>(uniform(0, chance(0.2) ? 3 : 1000));
+    });
     if (chance(0.05)) {
         auto& row = instance.distance.rows[static_cast<std::size_t>(uniform(0, n - 1))];
         row.pop_back();
@@ -68,12 +57,9 @@ Instance random_instance(std::mt19937_64& rng) {
         scheduler.operation_times = OperationTimes(TimeOfDay{uniform(0, 10) * 3600, 0},
                                                    TimeOfDay{uniform(11, 23) * 3600, 0});
     }
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
-    for (auto& row : scheduler.duration_matrix) {
-        for (auto& value : row) {
-            value = Duration::of_seconds(chance(0.05) ? -uniform(1, 100) : uniform(0, 4 * 3600));
-        }
-    }
+    scheduler.duration_matrix = testing::square<Duration>(n, [&] {
+        return Duration::of_seconds(chance(0.05) ? -uniform(1, 100) : uniform(0, 4 * 3600));
+    });
     const bool short_jobs = chance(0.2);
     for (std::size_t k = 0; k < n; ++k) {
         scheduler.job_durations.push_back(
@@ -124,12 +110,8 @@ Instance late_instance(std::mt19937_64& rng, std::int64_t most = 20) {
             TimeOfDay{open, 0},
             TimeOfDay{std::min<std::int64_t>(open + uniform(1, 12 * 3600), 86'399), 0});
     }
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
-    for (auto& row : scheduler.duration_matrix) {
-        for (auto& value : row) {
-            value = Duration::of_seconds(chance(zero) ? 0 : uniform(1, 3 * 3600));
-        }
-    }
+    scheduler.duration_matrix = testing::square<Duration>(
+        n, [&] { return Duration::of_seconds(chance(zero) ? 0 : uniform(1, 3 * 3600)); });
     for (std::size_t k = 0; k < n; ++k) {
         scheduler.job_durations.push_back(
             Duration::of_seconds(chance(zero) ? 0 : uniform(1, 4 * 3600)));
@@ -193,12 +175,8 @@ Instance long_instance(std::mt19937_64& rng) {
     scheduler.operation_times = short_hours(rng);
     const std::int64_t open =
         (scheduler.operation_times->daily_end - scheduler.operation_times->daily_start).seconds;
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
-    for (auto& row : scheduler.duration_matrix) {
-        for (auto& value : row) {
-            value = Duration::of_seconds(uniform(0, 2 * open));
-        }
-    }
+    scheduler.duration_matrix =
+        testing::square<Duration>(n, [&] { return Duration::of_seconds(uniform(0, 2 * open)); });
     for (std::size_t k = 0; k < n; ++k) {
         scheduler.job_durations.push_back(Duration::of_seconds(uniform(0, 30 * open)));
         scheduler.time_windows.push_back(TimeWindows{long_windows(rng)});
@@ -223,12 +201,8 @@ Instance monotone_instance(std::mt19937_64& rng) {
     if (uniform(0, 1) == 0) {
         scheduler.operation_times = short_hours(rng);
     }
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
-    for (auto& row : scheduler.duration_matrix) {
-        for (auto& value : row) {
-            value = Duration::of_seconds(uniform(0, 3) == 0 ? 0 : uniform(1, 2 * 3600));
-        }
-    }
+    scheduler.duration_matrix = testing::square<Duration>(
+        n, [&] { return Duration::of_seconds(uniform(0, 3) == 0 ? 0 : uniform(1, 2 * 3600)); });
     for (std::size_t k = 0; k < n; ++k) {
         const std::int64_t length = k == 0 && uniform(0, 1) == 0 ? 1 : uniform(0, 4 * 3600);
         const Instant start{testing::monday + uniform(0, 20 * 3600), 0};

@@ -13,14 +13,7 @@ namespace {
 DistanceMatrix random_matrix(std::size_t n, std::uint64_t seed) {
     std::mt19937_64 generator(seed);
     std::uniform_int_distribution<std::uint64_t> entry(1, 1000);
-    DistanceMatrix matrix;
-    matrix.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : matrix.rows) {
-        for (auto& value : row) {
-            value = entry(generator);
-        }
-    }
-    return matrix;
+    return DistanceMatrix{testing::square<std::uint64_t>(n, [&] { return entry(generator); })};
 }
 
 TEST(Solver, OneDescentEndsInALocalOptimum) {

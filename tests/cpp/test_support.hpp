@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Expects `statement` to throw ambling_heron::Error whose message is exactly `message`.
 #define EXPECT_THROW_MSG(statement, message)                                                       \
@@ -62,6 +63,18 @@ inline Instant at(int hours, int minutes = 0) {
 
 inline Duration hours(std::int64_t h, std::int64_t m = 0, std::int64_t s = 0) {
     return Duration::of_seconds(h * 3600 + m * 60 + s);
+}
+
+// An n x n matrix whose entries `draw` gives, row by row.
+template <class Entry, class Draw>
+std::vector<std::vector<Entry>> square(std::size_t n, Draw draw) {
+    std::vector<std::vector<Entry>> rows(n, std::vector<Entry>(n));
+    for (auto& row : rows) {
+        for (auto& value : row) {
+            value = draw();
+        }
+    }
+    return rows;
 }
 
 // A parametrized case's `name` as a test name: letters and digits kept, the rest underscores.
