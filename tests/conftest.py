@@ -1,3 +1,4 @@
+import os
 import signal
 
 import pytest
@@ -36,3 +37,15 @@ def alarm():
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
+
+
+def child_env(**extra: str) -> dict[str, str]:
+    """The environment for a child interpreter that imports numpy, matplotlib or Dask.
+
+    Under the sanitizer run those keep memory until exit: this process checks the module's leaks,
+    the children only its memory errors.
+    """
+    env = {**os.environ, **extra}
+    if "LD_PRELOAD" in env:
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return env

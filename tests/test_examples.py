@@ -7,20 +7,16 @@ import sys
 from pathlib import Path
 
 import pytest
+from conftest import child_env
 
 EXAMPLES = Path(__file__).resolve().parents[1] / "examples"
 DATA = Path(__file__).resolve().parents[1] / "data"
 
 
 def run(*args, timeout=120):
-    env = {**os.environ, "PYTHONPATH": str(EXAMPLES)}
-    if "LD_PRELOAD" in env:
-        # Under the sanitizer run the examples' own imports (numpy, matplotlib) keep memory until
-        # exit; this process checks the module's leaks, the children only its memory errors.
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     completed = subprocess.run(
         [sys.executable, *args], cwd=EXAMPLES, capture_output=True, text=True, timeout=timeout,
-        env=env,
+        env=child_env(PYTHONPATH=str(EXAMPLES)),
     )
     assert completed.returncode == 0, completed.stderr
     return completed.stdout
@@ -51,10 +47,9 @@ def test_benchmark_instances_reach_known_values():
     ],
 )
 def test_benchmark_instances_fail_loudly_on_missing_data(args, message):
-    env = {**os.environ, "PYTHONPATH": str(EXAMPLES)}
     completed = subprocess.run(
         [sys.executable, "benchmark_instances.py", *args], cwd=EXAMPLES, capture_output=True,
-        text=True, env=env,
+        text=True, env={**os.environ, "PYTHONPATH": str(EXAMPLES)},
     )
     assert completed.returncode == 2
     assert message in completed.stderr

@@ -1,13 +1,13 @@
 """The stub describes the module as it is, the classes stubtest cannot reach included."""
 
 import ast
-import os
 import subprocess
 import sys
 import textwrap
 from pathlib import Path
 
 import pytest
+from conftest import child_env
 
 import ambling_heron
 from instances import TWO_STOPS
@@ -74,9 +74,8 @@ def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
             raise AssertionError("accepted at run time")
         print("ok")
         """)
-    env = dict(os.environ)
-    if "LD_PRELOAD" in env:
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"  # numpy keeps memory
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, env=env)
+    done = subprocess.run(
+        [sys.executable, "-c", script], capture_output=True, text=True, env=child_env()
+    )
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "ok"
