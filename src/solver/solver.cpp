@@ -68,18 +68,16 @@ bool Solver::limit_passed() const {
 }
 
 void Solver::solve(const std::function<void()>& check_interrupt) {
-    const auto time_check = [&] {
-        if (check_interrupt) {
-            check_interrupt();
-        }
-        return limit_passed();
-    };
     check_interrupt_ = &check_interrupt;
     // Dropped again however the search ends, an exception of check_interrupt's included.
     const struct Forget {
         const std::function<void()>*& slot;
         ~Forget() { slot = nullptr; }
     } forget{check_interrupt_};
+    const auto time_check = [&] {
+        look_for_interrupt();
+        return limit_passed();
+    };
     search_start_ = std::chrono::steady_clock::now();
     while (!time_check()) {
         ++iterations_;

@@ -48,7 +48,7 @@ public:
 private:
     Duration elapsed() const;  // since the search began
     bool limit_passed() const;
-    // Called by the scans; the clock stays where it is read between sweeps.
+    // Before each descent and sweep, where the clock is read, and within scans, where it is not.
     void look_for_interrupt() const {
         if (check_interrupt_ != nullptr && *check_interrupt_) {
             (*check_interrupt_)();
