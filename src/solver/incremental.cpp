@@ -50,7 +50,9 @@ template <class Total, class Legs>
                                                 std::size_t i,
                                                 std::size_t j) {
     const std::size_t n = r.size();
-    const auto fw = [&](std::size_t a, std::size_t b) { return Total(forward[b] - forward[a]); };
+    const auto fw = [&](std::size_t a, std::size_t b) __attribute__((always_inline)) {
+        return Total(forward[b] - forward[a]);
+    };
     const std::size_t length = j - i + 1;
     Total inside = 0;
     std::size_t first = 0;  // positions of current now at i and at j
@@ -175,9 +177,25 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
             evaluator.from32_ = compact<std::uint32_t>(matrix, n);
             evaluator.into32_ = transposed<std::uint32_t>(matrix, n);
         }
-        if (!evaluator.into16_.empty() || !evaluator.into32_.empty()) {
+        if (evaluator.dense()) {
             for (std::size_t k = 1; k <= 3; ++k) {
                 evaluator.skips_[k - 1].resize(n);
+            }
+            evaluator.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
+            evaluator.least_in_.assign(n, n > 1 ? INT64_MAX : 0);
+            for (std::size_t a = 0; a < n; ++a) {
+                for (std::size_t b = 0; b < n; ++b) {
+                    if (a != b) {
+                        const auto leg = static_cast<std::int64_t>(matrix.rows[a][b]);
+                        evaluator.least_out_[a] = std::min(evaluator.least_out_[a], leg);
+                        evaluator.least_in_[b] = std::min(evaluator.least_in_[b], leg);
+                    }
+                }
+            }
+            const std::size_t blocks = (n + floor_block - 1) / floor_block;
+            for (std::size_t kind = 0; kind < floor_kinds; ++kind) {
+                evaluator.floors_[kind].resize(blocks * floor_block, no_floor);
+                evaluator.block_floors_[kind].resize(blocks);
             }
         }
     } else {
@@ -209,27 +227,54 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
 
 void IncrementalEvaluator::refresh(const Penalizer& penalizer,
                                    const Solution& current,
-                                   std::size_t from) {
+                                   std::size_t from,
+                                   std::size_t to) {
     const Route& r = current.route;
     const DistanceMatrix& matrix = penalizer.distance_matrix();
-    for (std::size_t k = std::max<std::size_t>(from, 1); k < n_; ++k) {
-        forward_[k] = forward_[k - 1] + matrix.rows[r[k - 1]][r[k]];
-        backward_[k] = backward_[k - 1] + matrix.rows[r[k]][r[k - 1]];
-    }
-    for (std::size_t k = 1; k <= 3 && !skips_[k - 1].empty(); ++k) {
-        for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_; ++p) {
-            skips_[k - 1][p] = matrix.rows[r[p]][r[p + k + 1]];
+    to = std::min(to, n_ - 1);
+    // Legs into positions from..to + 1 changed; past them every sum moves by what it moved there.
+    const std::size_t last_leg = std::min(to + 1, n_ - 1);
+    const auto sums = [&](auto& forward, auto& backward, auto leg) {
+        const auto old_forward = forward[last_leg];
+        const auto old_backward = backward[last_leg];
+        for (std::size_t k = std::max<std::size_t>(from, 1); k <= last_leg; ++k) {
+            forward[k] = forward[k - 1] + leg(r[k - 1], r[k]);
+            backward[k] = backward[k - 1] + leg(r[k], r[k - 1]);
         }
+        const auto forward_shift = forward[last_leg] - old_forward;
+        const auto backward_shift = backward[last_leg] - old_backward;
+        for (std::size_t k = last_leg + 1; k < n_; ++k) {
+            forward[k] += forward_shift;
+            backward[k] += backward_shift;
+        }
+    };
+    if (dense()) {
+        // The compact copy holds the same legs in a fraction of the memory.
+        with_dense_legs([&](const auto& legs) {
+            sums(
+                forward_, backward_, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
+            for (std::size_t k = 1; k <= 3; ++k) {
+                for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
+                    skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
+                }
+            }
+        });
+    } else {
+        sums(forward_, backward_, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
+    }
+    // A floor at j reads current's positions j - 3 .. j + 1 and the sums up to j + 1.
+    const std::size_t stale = (from > 0 ? from - 1 : 0) / floor_block;
+    for (std::size_t& made : floors_made_) {
+        made = std::min(made, stale);
     }
     if (!timed_) {
         return;
     }
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
     const auto& travel = scheduler.duration_matrix;
-    for (std::size_t k = std::max<std::size_t>(from, 1); k < n_; ++k) {
-        travel_forward_[k] = travel_forward_[k - 1] + positive_seconds(travel[r[k - 1]][r[k]]);
-        travel_backward_[k] = travel_backward_[k - 1] + positive_seconds(travel[r[k]][r[k - 1]]);
-    }
+    sums(travel_forward_, travel_backward_, [&](std::size_t a, std::size_t b) {
+        return positive_seconds(travel[a][b]);
+    });
     // Before `from` the schedule is as it was; it goes on from there.
     State state{scheduler.time_windows[r[0]].windows[0].start.seconds, 0};
     if (from > 0) {
@@ -385,11 +430,94 @@ void IncrementalEvaluator::accept(
     if (report) {
         current.time_report = std::move(*report);
     }
-    refresh(penalizer, current, i);
+    refresh(penalizer, current, i, j);
 }
 
 // How many candidates ahead a scan asks for the matrix entries it will read.
 constexpr std::size_t prefetch_distance = 8;
+
+// The parts of the change at (i, j) that depend on j alone, with each leg between i's locations
+// and j's at its least (see floor_block); derived from moved_total for the pairs a floor covers:
+// j + 1 < n, and a segment long enough that the move's legs are its generic ones. Rotations
+// to the left by 1, 2 and 3 share their floors, so a floor may not depend on the amount.
+template <class Legs>
+std::int64_t IncrementalEvaluator::floor_at(const Legs& legs,
+                                            const Route& r,
+                                            LocalMove move,
+                                            std::size_t j) const {
+    if (j + 1 >= n_ || (move.kind == LocalMove::Kind::rotate_right && j < move.amount)) {
+        return no_floor;
+    }
+    const auto fw = [&](std::size_t a, std::size_t b) {
+        return static_cast<std::int64_t>(forward_[b] - forward_[a]);
+    };
+    const std::int64_t out_of_j = least_out_[r[j]] - fw(j, j + 1);  // j -> j + 1 replaced
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
+        // Legs before -> r[j] and r[i] -> r[j + 1]; the inside reversed up to j.
+        return least_in_[r[j]] + least_in_[r[j + 1]] - fw(j, j + 1) +
+               (static_cast<std::int64_t>(backward_[j]) - static_cast<std::int64_t>(forward_[j]));
+    case LocalMove::Kind::rotate_left:
+        // Legs r[j] -> r[i] and r[i + k - 1] -> r[j + 1].
+        return out_of_j + least_in_[r[j + 1]];
+    case LocalMove::Kind::rotate_right: {
+        // Legs r[j] -> r[i] and before -> r[j - k + 1]; r[j - k] -> r[j + 1] skips k.
+        const std::size_t k = move.amount;
+        return out_of_j + least_in_[r[j - k + 1]] + static_cast<std::int64_t>(legs.skip(k, j - k)) -
+               fw(j - k, j - k + 1);
+    }
+    case LocalMove::Kind::swap:
+        break;  // none (see floor_block)
+    }
+    return no_floor;
+}
+
+template <class Legs>
+std::int64_t IncrementalEvaluator::block_floor(
+    const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block) const {
+    if (block < floors_made_[kind]) {
+        return block_floors_[kind][block];
+    }
+    std::int64_t* floors = floors_[kind].data();
+    for (std::size_t& b = floors_made_[kind]; b <= block; ++b) {
+        std::int64_t least = no_floor;
+        for (std::size_t j = b * floor_block; j < std::min(n_, (b + 1) * floor_block); ++j) {
+            floors[j] = floor_at(legs, r, move, j);
+            least = std::min(least, floors[j]);
+        }
+        block_floors_[kind][b] = least;
+    }
+    return block_floors_[kind][block];
+}
+
+// The rest of the change at (i, j): the legs that involve i's side alone.
+template <class Legs>
+std::int64_t IncrementalEvaluator::own_change(const Legs& legs,
+                                              const Route& r,
+                                              LocalMove move,
+                                              std::size_t i) const {
+    const std::size_t before = i == 0 ? n_ - 1 : i - 1;
+    const auto leg = [&](std::size_t a, std::size_t b) {
+        return static_cast<std::int64_t>(legs.from(r[a], r[b]));
+    };
+    const auto fw = [&](std::size_t a, std::size_t b) {
+        return static_cast<std::int64_t>(forward_[b] - forward_[a]);
+    };
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
+        return (static_cast<std::int64_t>(forward_[i]) - static_cast<std::int64_t>(backward_[i])) -
+               leg(before, i);
+    case LocalMove::Kind::rotate_left: {
+        const std::size_t k = move.amount;
+        return leg(before, i + k) - leg(before, i) - fw(i + k - 1, i + k);
+    }
+    case LocalMove::Kind::rotate_right:
+        return -leg(before, i);
+    case LocalMove::Kind::swap:
+        break;
+    }
+    return 0;
+}
 
 template <class Legs>
 std::size_t IncrementalEvaluator::first_shorter(const Legs& legs,
@@ -400,16 +528,52 @@ std::size_t IncrementalEvaluator::first_shorter(const Legs& legs,
                                                 std::size_t to) const {
     const Route& r = current.route;
     const std::uint64_t total = forward_[n_ - 1] + legs.from(r[n_ - 1], r[0]);
-    // One loop per kind of move, so that each is compiled for its own legs.
+    // One loop per kind of move, so that each is compiled for its own legs. Where the floors
+    // cover the pairs, blocks whose least floor shows no improving candidate are passed over,
+    // and in the others only the candidates whose own floor allows it are judged: in order, so
+    // the first improving j is the one judging each candidate finds.
     const auto scan = [&](auto kind) {
         const LocalMove fixed{decltype(kind)::value, move.amount};
-        for (std::size_t j = from; j < to; ++j) {
-            if (moved_total<std::uint64_t>(total, forward_, backward_, legs, r, fixed, i, j) <
-                current.distance) {
-                return j;
+        const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
+            return moved_total<std::uint64_t>(total, forward_, backward_, legs, r, fixed, i, j) <
+                   current.distance;
+        };
+        std::size_t j = from;
+        // Whether some j before `end` improves, judging each in turn; j stops there.
+        const auto plain = [&](std::size_t end) __attribute__((always_inline)) {
+            for (; j < end; ++j) {
+                if (shorter(j)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if constexpr (decltype(kind)::value == LocalMove::Kind::swap) {
+            return plain(to) ? j : to;
+        }
+        if (plain(std::min(i + least_span(fixed), to))) {
+            return j;
+        }
+        const std::size_t covered_to = std::min(to, n_ - 1);
+        if (j < covered_to) {
+            const std::int64_t own = own_change(legs, r, fixed, i);
+            const std::size_t kind_index = floor_kind(fixed);
+            while (j < covered_to) {
+                const std::size_t block = j / floor_block;
+                const std::size_t block_end = std::min(covered_to, (block + 1) * floor_block);
+                if (own + block_floor(legs, r, fixed, kind_index, block) >= 0) {
+                    j = block_end;
+                    continue;
+                }
+                const std::int64_t* floors = floors_[kind_index].data();
+                for (; j < block_end; ++j) {
+                    if (own + floors[j] < 0 && shorter(j)) {
+                        return j;
+                    }
+                }
             }
         }
-        return to;
+        return plain(to) ? j : to;
     };
     using Kind = LocalMove::Kind;
     switch (move.kind) {

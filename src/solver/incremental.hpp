@@ -28,13 +28,16 @@ public:
     // instants or durations that could leave their range): the search then evaluates in full.
     static std::optional<IncrementalEvaluator> make(const Penalizer& penalizer);
 
-    // Recomputes the caches for a new current solution, from position `from` on when current
-    // changed only there; allocates nothing.
-    void refresh(const Penalizer& penalizer, const Solution& current, std::size_t from = 0);
+    // Recomputes the caches for a new current solution, from position `from` on when current's
+    // route changed only at positions from..to; allocates nothing.
+    void refresh(const Penalizer& penalizer,
+                 const Solution& current,
+                 std::size_t from = 0,
+                 std::size_t to = SIZE_MAX);
 
     // Applies `move` at (i, j), which improves current, to current: the moved route with the
     // figures this evaluator derives for it (a full evaluation's, as the differential tests
-    // check), and the caches refreshed from position i on, where the route changed.
+    // check), and the caches refreshed for a route that changed at positions i..j.
     void accept(const Penalizer& penalizer,
                 Solution& current,
                 LocalMove move,
@@ -96,6 +99,42 @@ private:
     // forwards or backwards from a state past every window of them, in a few operations per
     // night the stretch spans (see the definition).
     void pass_stretch(State& state, std::size_t first, std::size_t last, bool backward) const;
+
+    // Lower bounds for scans on the dense copies. A move's change of the tour's length at (i, j)
+    // is a part that depends on i alone, plus legs between i's locations and j's, plus a part
+    // that depends on j alone (current's legs around j, and a reversal's change of the inside).
+    // Each leg between the two sides is at least the least leg out of or into its j-side
+    // location, so the change is at least the i part plus floor(j), a sum over j's side only.
+    // A candidate whose bound is not negative cannot improve, and a block of positions whose
+    // least floor gives such a bound holds none. Floors are made lazily, one kind of move at a
+    // time, from where an accepted move left them stale.
+    //
+    // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
+    // almost never positive, and checking it only cost time.
+    static constexpr std::size_t floor_block = 32;
+    static constexpr std::size_t floor_kinds = 5;  // reverse, rotate left, rotate right by 1..3
+    static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
+    static std::size_t floor_kind(LocalMove move) {
+        return move.kind == LocalMove::Kind::rotate_right  ? 1 + move.amount
+               : move.kind == LocalMove::Kind::rotate_left ? 1
+                                                           : 0;
+    }
+    // The least j - i at which a floor covers the pair: from there the move's legs are its
+    // generic ones (a rotation of the whole segment differs).
+    static std::size_t least_span(LocalMove move) {
+        return move.kind == LocalMove::Kind::reverse ? 1 : move.amount;
+    }
+    template <class Legs>
+    std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
+    // Makes the floors of `kind` up to the end of `block`, and gives the block's least.
+    template <class Legs>
+    std::int64_t block_floor(const Legs& legs,
+                             const Route& r,
+                             LocalMove move,
+                             std::size_t kind,
+                             std::size_t block) const;
+    template <class Legs>
+    std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
 
     template <class Legs>
     std::size_t first_shorter(const Legs& legs,
@@ -202,6 +241,15 @@ private:
     // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
     // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
     std::array<std::vector<std::uint64_t>, 3> skips_;
+    // With the dense copy: the least leg out of and into each location (between two different
+    // locations, as every leg of a route is), and each kind's floors at every position and
+    // least floors of every block, valid for the first floors_made_[kind] blocks. Mutable: a
+    // scan makes what it reads; nothing else does.
+    std::vector<std::int64_t> least_out_;
+    std::vector<std::int64_t> least_in_;
+    mutable std::array<std::vector<std::int64_t>, floor_kinds> floors_;
+    mutable std::array<std::vector<std::int64_t>, floor_kinds> block_floors_;
+    mutable std::array<std::size_t, floor_kinds> floors_made_{};
 };
 
 }  // namespace ambling_heron

@@ -393,6 +393,94 @@ TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
     std::printf("%ld accepted moves checked\n", accepted);
 }
 
+// Distances alone on more locations than a scan's blocks hold: uniform entries with a zero
+// diagonal, symmetric ones, entries 0..3 (ties everywhere), and entries that need 32 bits.
+DistanceMatrix blocked_distances(std::mt19937_64& rng, int family) {
+    const auto uniform = [&](std::uint64_t low, std::uint64_t high) {
+        return std::uniform_int_distribution<std::uint64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(2, 170));
+    const std::uint64_t high = family == 2 ? 3 : family == 3 ? UINT32_MAX : 1000;
+    DistanceMatrix matrix{testing::square<std::uint64_t>(n, [&] { return uniform(0, high); })};
+    for (std::size_t a = 0; a < n; ++a) {
+        matrix.rows[a][a] = 0;
+        for (std::size_t b = 0; b < a && family == 1; ++b) {
+            matrix.rows[a][b] = matrix.rows[b][a];
+        }
+    }
+    return matrix;
+}
+
+// Scans on distances alone pass over blocks of candidates by lower bounds: through whole descents
+// (whose accepted moves leave the bounds stale from their first position on), every scan must
+// stop at the first j at which judging each candidate in turn finds an improving move. Scans
+// start at the sweep's gaps or at the shortest segment a move takes, and stop after chunks of
+// random length.
+TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
+    std::mt19937_64 rng(29);
+    long accepted = 0;
+    for (int k = 0; k < 120; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Penalizer penalizer(blocked_distances(rng, k % 4), std::nullopt);
+        auto evaluator = IncrementalEvaluator::make(penalizer);
+        ASSERT_TRUE(evaluator);
+        const std::size_t n = penalizer.distance_matrix().row_count();
+        Route route(n);
+        std::iota(route.begin(), route.end(), std::size_t{0});
+        std::shuffle(route.begin(), route.end(), rng);
+        Solution current = penalizer.penalize(route, false);
+        evaluator->refresh(penalizer, current);
+        // The scan's answer, checked against judging each candidate in turn.
+        const auto first_improving = [&](LocalMove move,
+                                         std::size_t i,
+                                         std::size_t from,
+                                         std::size_t to) {
+            std::size_t expected = from;
+            while (expected < to && !evaluator->improves(penalizer, current, move, i, expected)) {
+                ++expected;
+            }
+            EXPECT_EQ(evaluator->first_improving(penalizer, current, move, i, from, to), expected)
+                << "move " << static_cast<int>(move.kind) << "/" << move.amount << " at i = " << i
+                << " from " << from << " to " << to;
+            return expected;
+        };
+        const bool gaps = k % 3 != 0;
+        std::uniform_int_distribution<std::size_t> chunk(1, 300);
+        for (int round = 0; round < 3; ++round) {
+            for (const SweepStep& step : sweep) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    // Rotations of the whole segment included, shorter segments not.
+                    const std::size_t least =
+                        gaps ? step.gap + 1 : std::max<std::size_t>(2, step.move.amount) - 1;
+                    for (std::size_t j = i + least; j < n;) {
+                        const std::size_t end = std::min(n, j + chunk(rng));
+                        const std::size_t expected = first_improving(step.move, i, j, end);
+                        if (expected < end) {
+                            evaluator->accept(penalizer, current, step.move, i, expected);
+                            ++accepted;
+                            // And scans elsewhere, which read bounds made before this move,
+                            // by other moves of the same kind among them.
+                            for (int probe = 0; probe < 4; ++probe) {
+                                const LocalMove move = local_moves[rng() % local_moves.size()];
+                                const std::size_t a = rng() % n;
+                                const std::size_t b = a + std::max<std::size_t>(2, move.amount) - 1;
+                                if (b < n) {
+                                    first_improving(move, a, b, n);
+                                }
+                            }
+                        }
+                        ASSERT_FALSE(HasFailure());
+                        j = expected < end ? expected + 1 : end;
+                    }
+                }
+            }
+        }
+        ASSERT_EQ(current.distance, penalizer.penalize(current.route, false).distance);
+    }
+    EXPECT_GT(accepted, 5000);
+    std::printf("%ld accepted moves on bounded scans\n", accepted);
+}
+
 TEST(Differential, EveryCandidateIsJudgedAsInFull) {
     std::mt19937_64 rng(7);
     for (const auto& [family, make, count] :
