@@ -2,10 +2,12 @@
 // random instances and mapped TSPTW benchmark instances; then restarts within a time limit.
 #include "solver/solver.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -177,6 +179,75 @@ void on_time_dumas(benchmark::State& state) {
 BENCHMARK(on_time_dumas)
     ->ArgsProduct({{100, 200}, {0, 1}})
     ->ArgNames({"n", "incremental"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The instance with its locations in a seeded random order: a descent from its identity route is
+// one from a random route of the original, as a restart makes, but the same in every run.
+Mapped shuffled(const Mapped& mapped, std::uint64_t seed) {
+    const std::size_t n = mapped.distance.row_count();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(seed));
+    Mapped out;
+    out.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    out.scheduler.operation_times = mapped.scheduler.operation_times;
+    out.scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            out.distance.rows[a][b] = mapped.distance.rows[order[a]][order[b]];
+            out.scheduler.duration_matrix[a][b] =
+                mapped.scheduler.duration_matrix[order[a]][order[b]];
+        }
+        out.scheduler.job_durations.push_back(mapped.scheduler.job_durations[order[a]]);
+        out.scheduler.time_windows.push_back(mapped.scheduler.time_windows[order[a]]);
+    }
+    return out;
+}
+
+// Descents from random routes, as a search within a time limit makes them (most of them late
+// for most of their length): the mapped TSPTW instances of 100 to 200 locations and the late
+// day, ten seeded starts each; time per descent.
+void random_starts(benchmark::State& state) {
+    Mapped mapped;
+    switch (state.range(0)) {
+    case 0:
+        mapped = read_tsptw(std::string(AH_DATA_DIR) + "/tsptw/dumas/n100w40.001.tsptw");
+        break;
+    case 1:
+        mapped = read_tsptw(std::string(AH_DATA_DIR) + "/tsptw/ohlmann-thomas/n150w120.001.tsptw");
+        break;
+    case 2:
+        mapped = read_tsptw(std::string(AH_DATA_DIR) + "/tsptw/dumas/n200w40.001.tsptw");
+        break;
+    case 3:
+        mapped = read_tsptw(std::string(AH_DATA_DIR) + "/tsptw/dasilva-urrutia/n200w100.001.tsptw");
+        break;
+    default: {
+        const auto n = static_cast<std::size_t>(state.range(0) == 4 ? 100 : 200);
+        mapped = Mapped{random_matrix(n, 42), late_day(n, 42)};
+    }
+    }
+    constexpr std::uint64_t starts = 10;
+    std::vector<Mapped> instances;
+    for (std::uint64_t seed = 1; seed <= starts; ++seed) {
+        instances.push_back(shuffled(mapped, seed));
+    }
+    for (auto _ : state) {
+        for (const Mapped& instance : instances) {
+            Solver solver(std::nullopt, instance.scheduler, instance.distance);
+            solver.solve();
+            benchmark::DoNotOptimize(solver.best().distance);
+        }
+    }
+    state.counters["per_descent"] = benchmark::Counter(
+        static_cast<double>(starts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// 0 n100w40.001, 1 n150w120.001, 2 n200w40.001, 3 n200w100.001, 4 and 5 the late day at 100 and
+// 200 locations.
+BENCHMARK(random_starts)
+    ->DenseRange(0, 5)
+    ->ArgName("instance")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
