@@ -205,12 +205,15 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         }
         evaluator.schedule_ = std::move(*schedule);
         evaluator.stretches_ = evaluator.schedule_.route_sums_fit();
+        evaluator.lipschitz_ = evaluator.stretches_ && evaluator.schedule_.monotone() &&
+                               !evaluator.schedule_.clock().hours;
         evaluator.timed_ = true;
         evaluator.travel_forward_.resize(n);
         evaluator.travel_backward_.resize(n);
         evaluator.before_work_.resize(n);
         evaluator.after_work_.resize(n);
         evaluator.suffix_last_end_.resize(n);
+        evaluator.late_from_.resize(n + 1);
         evaluator.prefix_last_end_.resize(n);
         for (auto* sums : {&evaluator.work_before_,
                            &evaluator.jobs_before_,
@@ -291,6 +294,7 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer,
     for (std::size_t k = n_; k-- > 0;) {
         latest = std::max(latest, schedule_.last_end(r[k]));
         suffix_last_end_[k] = latest;
+        late_from_[k] = late_from_[k + 1] + (after_work_[k].lateness > before_work_[k].lateness);
     }
     if (!stretches_) {
         return;  // their sums could leave 64 bits
@@ -703,11 +707,12 @@ bool IncrementalEvaluator::moved_segment(State& state,
                                          LocalMove move,
                                          std::size_t i,
                                          std::size_t j,
-                                         Cut cut) const {
+                                         Cut cut,
+                                         std::int64_t rest_floor) const {
     const auto location = [&](std::size_t p) { return move.location(r, i, j, p); };
     const Stretch stretch = stretch_of(move, i, j);
     for (std::size_t m = i; m <= j; ++m) {
-        if (cut.hopeless(state.lateness)) {
+        if (cut.hopeless(state.lateness + rest_floor)) {
             return false;
         }
         if (m >= stretch.at && m < stretch.end) {
@@ -769,6 +774,13 @@ std::optional<std::int64_t> IncrementalEvaluator::rest_of_tour(State& state,
             cut.hopeless(state.lateness + (current_report.lateness.seconds - reference.lateness))) {
             return std::nullopt;
         }
+        // Earlier, where no action gains more than its start does: at most the lead at each
+        // position where current is late.
+        if (state.end < reference.end &&
+            cut.hopeless(state.lateness +
+                         early_rest_floor(current, m, reference.end - state.end))) {
+            return std::nullopt;
+        }
         if (cut.hopeless(state.lateness)) {
             return std::nullopt;
         }
@@ -776,6 +788,88 @@ std::optional<std::int64_t> IncrementalEvaluator::rest_of_tour(State& state,
         travel_on(state, scheduler, r[m], m + 1 < n_ ? r[m + 1] : move.location(r, i, j, 0));
     }
     return state.end;
+}
+
+std::int64_t IncrementalEvaluator::early_rest_floor(const Solution& current,
+                                                    std::size_t m,
+                                                    std::int64_t lead) const {
+    if (!lipschitz_) {
+        return 0;
+    }
+    const std::int64_t rest = current.time_report->lateness.seconds - before_work_[m].lateness;
+    return std::max<std::int64_t>(0, rest - lead * late_from_[m]);
+}
+
+IncrementalEvaluator::State IncrementalEvaluator::segment_floor(const TimeScheduler& scheduler,
+                                                                const Route& r,
+                                                                LocalMove move,
+                                                                std::size_t i,
+                                                                std::size_t j,
+                                                                State state) const {
+    // The runs of current's positions the segment visits, in its order.
+    struct Run {
+        std::size_t first;
+        std::size_t last;
+        bool backward;
+    };
+    std::array<Run, 3> runs{};
+    std::size_t count = 0;
+    const std::size_t length = j - i + 1;
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
+        runs[count++] = {i, j, true};
+        break;
+    case LocalMove::Kind::swap:
+        runs[count++] = {j, j, false};
+        if (i + 1 < j) {
+            runs[count++] = {i + 1, j - 1, false};
+        }
+        runs[count++] = {i, i, false};
+        break;
+    case LocalMove::Kind::rotate_left:
+    case LocalMove::Kind::rotate_right: {
+        if (move.amount == length) {
+            runs[count++] = {i, j, false};
+            break;
+        }
+        // Left by k: i + k..j, then i..i + k - 1; right by k: j - k + 1..j, then i..j - k.
+        const std::size_t split =
+            move.kind == LocalMove::Kind::rotate_left ? i + move.amount : j - move.amount + 1;
+        runs[count++] = {split, j, false};
+        runs[count++] = {i, split - 1, false};
+        break;
+    }
+    }
+    state.lateness = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Run& run = runs[k];
+        State part{state.end, 0};
+        pass_stretch(part, run.first, run.last, run.backward);
+        state.lateness += std::max<std::int64_t>(0, part.lateness);
+        state.end = part.end;
+        const std::size_t leaving = run.backward ? run.first : run.last;
+        const std::size_t next =
+            k + 1 < count ? r[runs[k + 1].backward ? runs[k + 1].last : runs[k + 1].first]
+            : j + 1 < n_  ? r[j + 1]
+                          : move.location(r, i, j, 0);
+        travel_on(state, scheduler, r[leaving], next);
+    }
+    return state;
+}
+
+std::int64_t IncrementalEvaluator::rest_floor(const Solution& current,
+                                              std::size_t j,
+                                              std::int64_t earliest) const {
+    if (j + 1 >= n_) {
+        return 0;
+    }
+    const State& reference = before_work_[j + 1];
+    if (earliest >= reference.end &&
+        (schedule_.monotone() || reference.end > suffix_last_end_[j + 1])) {
+        return current.time_report->lateness.seconds - reference.lateness;
+    }
+    return earliest < reference.end ? early_rest_floor(current, j + 1, reference.end - earliest)
+                                    : 0;
 }
 
 std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler& scheduler,
@@ -786,7 +880,18 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
                                                              Cut cut) const {
     std::int64_t start = 0;
     std::optional<State> state = start_state(scheduler, current, move, i, j, cut, start);
-    if (!state || !moved_segment(*state, scheduler, current.route, move, i, j, cut)) {
+    if (!state) {
+        return std::nullopt;
+    }
+    std::int64_t floor = 0;
+    if (cut.on && stretches_) {
+        const State least = segment_floor(scheduler, current.route, move, i, j, *state);
+        floor = rest_floor(current, j, least.end);
+        if (cut.hopeless(state->lateness + least.lateness + floor)) {
+            return std::nullopt;
+        }
+    }
+    if (!moved_segment(*state, scheduler, current.route, move, i, j, cut, floor)) {
         return std::nullopt;
     }
     const std::optional<std::int64_t> end =

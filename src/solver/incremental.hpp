@@ -192,7 +192,29 @@ private:
                        LocalMove move,
                        std::size_t i,
                        std::size_t j,
-                       Cut cut) const;
+                       Cut cut,
+                       std::int64_t rest_floor) const;
+    // Lower bounds that can rule a candidate out before its moved segment is simulated. Waits
+    // only delay, and a work's lateness is how far it ends past its last window, if at all: so
+    // the segment, done from `state` (where it starts) without a wait, ends no later than it
+    // does, and each of its runs of current's positions adds at least the sum of those margins
+    // without waits, which pass_stretch gives in closed form. The result: where the segment
+    // reaches j + 1 (or the first location) at the earliest, and that lower bound on its
+    // lateness.
+    State segment_floor(const TimeScheduler& scheduler,
+                        const Route& r,
+                        LocalMove move,
+                        std::size_t i,
+                        std::size_t j,
+                        State state) const;
+    // The lateness the rest of the tour (current's positions j + 1 on) adds at least, reached
+    // no earlier than `earliest`. If that is no earlier than current got there, and a later
+    // start can only add lateness, the rest adds at least what it added to current; if earlier,
+    // and no action ends more than its start moves (one window that fits each job, no
+    // operating hours), at least that less the lead at each position where current is late.
+    std::int64_t rest_floor(const Solution& current, std::size_t j, std::int64_t earliest) const;
+    // The second bound for a candidate `lead` seconds ahead of current at position m.
+    std::int64_t early_rest_floor(const Solution& current, std::size_t m, std::int64_t lead) const;
     std::optional<std::int64_t> rest_of_tour(State& state,
                                              const TimeScheduler& scheduler,
                                              const Solution& current,
@@ -219,10 +241,14 @@ private:
     // window, and its lateness can only grow with a later start.
     std::vector<std::int64_t> suffix_last_end_;
     std::vector<std::int64_t> prefix_last_end_;  // the same over positions 0..k
+    std::vector<std::int64_t> late_from_;        // positions k.. where current is late (n + 1)
     // For stretches past their windows, over current's positions before k (n + 1 entries each):
     // the work there, the number of positive jobs, and over positions with a positive job the
     // sums of their last window ends and of the forward and backward offsets (see pass_stretch).
     bool stretches_ = false;  // the sums cannot leave 64 bits
+    // Whether every action ends at most as much later as it starts (monotone, no hours), and the
+    // sums fit: then a lead at a position bounds the lead at every later one.
+    bool lipschitz_ = false;
     std::vector<std::int64_t> work_before_;
     std::vector<std::int64_t> jobs_before_;
     std::vector<std::int64_t> last_end_sums_;

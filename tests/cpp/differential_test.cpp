@@ -195,6 +195,8 @@ Instance monotone_instance(std::mt19937_64& rng) {
         return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
     };
     const auto n = static_cast<std::size_t>(uniform(4, 14));
+    // Now and then every figure is a few seconds, so that instants tie or miss by a second.
+    const std::int64_t scale = uniform(0, 3) == 0 ? 1 : 3600;
     Instance instance;
     instance.distance = random_distances(rng, n);
     TimeScheduler scheduler;
@@ -202,14 +204,14 @@ Instance monotone_instance(std::mt19937_64& rng) {
         scheduler.operation_times = short_hours(rng);
     }
     scheduler.duration_matrix = testing::square<Duration>(
-        n, [&] { return Duration::of_seconds(uniform(0, 3) == 0 ? 0 : uniform(1, 2 * 3600)); });
+        n, [&] { return Duration::of_seconds(uniform(0, 3) == 0 ? 0 : uniform(1, 2 * scale)); });
     for (std::size_t k = 0; k < n; ++k) {
-        const std::int64_t length = k == 0 && uniform(0, 1) == 0 ? 1 : uniform(0, 4 * 3600);
-        const Instant start{testing::monday + uniform(0, 20 * 3600), 0};
+        const std::int64_t length = k == 0 && uniform(0, 1) == 0 ? 1 : uniform(0, 4 * scale);
+        const Instant start{testing::monday + uniform(0, 20 * scale), 0};
         scheduler.job_durations.push_back(Duration::of_seconds(uniform(0, length)));
         if (k == n - 1 && uniform(0, 3) == 0) {
             // A job its window does not fit: no cut may be made then.
-            scheduler.job_durations.back() = Duration::of_seconds(length + uniform(1, 2 * 3600));
+            scheduler.job_durations.back() = Duration::of_seconds(length + uniform(1, 2 * scale));
         }
         scheduler.time_windows.push_back(
             TimeWindows{{TimeWindow(start, start + Duration::of_seconds(length))}});
