@@ -107,6 +107,19 @@ template <class Total, class Legs>
     return Total(total - old_legs + new_legs);
 }
 
+// Positive travel seconds from the two dense copies: the legs of RowLegs, read where a scan
+// finds them in few rows.
+struct DenseTravelLegs {
+    const std::int32_t* rows;     // [a * n + b]: the leg a -> b
+    const std::int32_t* columns;  // [b * n + a]: the same
+    std::size_t n;
+    const Route& r;
+
+    std::int64_t from(std::size_t a, std::size_t b) const { return rows[a * n + b]; }
+    std::int64_t into(std::size_t a, std::size_t b) const { return columns[b * n + a]; }
+    std::int64_t skip(std::size_t k, std::size_t p) const { return rows[r[p] * n + r[p + k + 1]]; }
+};
+
 // The first n columns of the matrix, transposed into one block of the given width: [b * n + a]
 // holds the leg a -> b. Copied in tiles, so that neither side is walked across rows one entry
 // at a time.
@@ -208,6 +221,24 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         evaluator.lipschitz_ = evaluator.stretches_ && evaluator.schedule_.monotone() &&
                                !evaluator.schedule_.clock().hours;
         evaluator.timed_ = true;
+        std::int64_t longest = 0;
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = 0; b < n; ++b) {
+                longest = std::max(longest, positive_seconds(scheduler->duration_matrix[a][b]));
+            }
+        }
+        if (longest <= INT32_MAX) {
+            evaluator.travel_rows_.resize(n * n);
+            evaluator.travel_columns_.resize(n * n);
+            for (std::size_t a = 0; a < n; ++a) {
+                for (std::size_t b = 0; b < n; ++b) {
+                    const auto leg = static_cast<std::int32_t>(
+                        positive_seconds(scheduler->duration_matrix[a][b]));
+                    evaluator.travel_rows_[a * n + b] = leg;
+                    evaluator.travel_columns_[b * n + a] = leg;
+                }
+            }
+        }
         evaluator.travel_forward_.resize(n);
         evaluator.travel_backward_.resize(n);
         evaluator.before_work_.resize(n);
@@ -632,12 +663,16 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
                                                     std::size_t j) const {
     // Traveling time is the sum of the positive leg durations, whatever the schedule.
     const auto& travel = scheduler.duration_matrix;
-    const std::int64_t travel_total =
-        travel_forward_[n_ - 1] + positive_seconds(travel[r[n_ - 1]][r[0]]);
+    const auto moved = [&](const auto& legs) {
+        const std::int64_t total = travel_forward_[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+        return moved_total<std::int64_t>(
+            total, travel_forward_, travel_backward_, legs, r, move, i, j);
+    };
+    if (!travel_rows_.empty()) {
+        return moved(DenseTravelLegs{travel_rows_.data(), travel_columns_.data(), n_, r});
+    }
     const auto leg = [&](std::size_t a, std::size_t b) { return positive_seconds(travel[a][b]); };
-    const RowLegs<std::int64_t, decltype(leg)> legs{leg, r};
-    return moved_total<std::int64_t>(
-        travel_total, travel_forward_, travel_backward_, legs, r, move, i, j);
+    return moved(RowLegs<std::int64_t, decltype(leg)>{leg, r});
 }
 
 namespace {

@@ -93,7 +93,9 @@ private:
                    const TimeScheduler& scheduler,
                    std::size_t loc,
                    std::size_t next) const {
-        schedule_.travel(state, scheduler.duration_matrix[loc][next].seconds);
+        schedule_.travel(state,
+                         travel_rows_.empty() ? scheduler.duration_matrix[loc][next].seconds
+                                              : travel_rows_[loc * n_ + next]);
     }
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations per
@@ -264,6 +266,10 @@ private:
     std::vector<std::uint16_t> into16_;
     std::vector<std::uint32_t> from32_;
     std::vector<std::uint32_t> into32_;
+    // With time inputs, the positive travel seconds in the same two forms, when all fit in 32
+    // bits (else none): together half the memory of the caller's durations.
+    std::vector<std::int32_t> travel_rows_;
+    std::vector<std::int32_t> travel_columns_;
     // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
     // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
     std::array<std::vector<std::uint64_t>, 3> skips_;
