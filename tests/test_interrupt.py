@@ -20,13 +20,18 @@ pytestmark = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals")
 
 def test_ctrl_c_interrupts_a_long_solve():
     matrix = random_matrix(30, seed=1)
-    sender = subprocess.Popen(["sh", "-c", f"sleep 0.5; kill -INT {os.getpid()}"])
+    # The sender is a plain shell: under the sanitizer run it must not start with the sanitizer
+    # runtime preloaded, which can fail at startup and would then never send the signal.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+    sender = subprocess.Popen(["sh", "-c", f"sleep 0.5; kill -INT {os.getpid()}"], env=env,
+                              stderr=subprocess.PIPE, text=True)
     started = time.monotonic()
     try:
         with pytest.raises(KeyboardInterrupt):
             solve(matrix, time_limit=60)
     finally:
-        sender.wait()
+        _, errors = sender.communicate()
+        assert sender.returncode == 0, f"the signal's sender failed: {errors}"
     assert time.monotonic() - started < 10
     # Nothing is left behind: the module keeps working.
     assert solve(matrix).iterations == 1
