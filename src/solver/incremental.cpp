@@ -918,14 +918,33 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
     if (!state) {
         return std::nullopt;
     }
+    // A cut may come without the candidate's travel: it then cuts on lateness alone until a tie
+    // needs the travel, which is summed once.
+    const auto know_travel = [&] {
+        if (cut.travel == Cut::unknown) {
+            cut.travel = candidate_travel(scheduler, current.route, move, i, j);
+        }
+    };
+    if (cut.on && state->lateness == cut.current_lateness) {
+        know_travel();
+        if (cut.hopeless(state->lateness)) {
+            return std::nullopt;
+        }
+    }
     std::int64_t floor = 0;
     if (cut.on && stretches_) {
         const State least = segment_floor(scheduler, current.route, move, i, j, *state);
         floor = rest_floor(current, j, least.end);
-        if (cut.hopeless(state->lateness + least.lateness + floor)) {
+        const std::int64_t bound = state->lateness + least.lateness + floor;
+        if (bound > cut.current_lateness) {
+            return std::nullopt;
+        }
+        know_travel();
+        if (cut.hopeless(bound)) {
             return std::nullopt;
         }
     }
+    know_travel();
     if (!moved_segment(*state, scheduler, current.route, move, i, j, cut, floor)) {
         return std::nullopt;
     }
@@ -965,10 +984,8 @@ bool IncrementalEvaluator::timed_improves(const Penalizer& penalizer,
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
     const Route& r = current.route;
     const TimeReport& current_report = *current.time_report;
-    const Cut cut{true,
-                  current_report.lateness.seconds,
-                  current_report.traveling_time.seconds,
-                  candidate_travel(scheduler, r, move, i, j)};
+    const Cut cut{
+        true, current_report.lateness.seconds, current_report.traveling_time.seconds, Cut::unknown};
     const std::optional<TimeReport> candidate = timed_report(scheduler, current, move, i, j, cut);
     if (!candidate) {
         return false;

@@ -162,7 +162,8 @@ private:
         bool on;
         std::int64_t current_lateness;
         std::int64_t current_travel;
-        std::int64_t travel;  // the candidate's
+        std::int64_t travel;  // the candidate's, or unknown: then only lateness cuts
+        static constexpr std::int64_t unknown = INT64_MIN;
 
         bool hopeless(std::int64_t lateness_bound) const {
             return on && (lateness_bound > current_lateness ||
