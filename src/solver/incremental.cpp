@@ -305,9 +305,8 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer,
         return;
     }
     const TimeScheduler& scheduler = *penalizer.time_scheduler();
-    const auto& travel = scheduler.duration_matrix;
     sums(travel_forward_, travel_backward_, [&](std::size_t a, std::size_t b) {
-        return positive_seconds(travel[a][b]);
+        return travel_seconds(scheduler, a, b);
     });
     // Before `from` the schedule is as it was; it goes on from there.
     State state{scheduler.time_windows[r[0]].windows[0].start.seconds, 0};
@@ -662,7 +661,6 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
                                                     std::size_t i,
                                                     std::size_t j) const {
     // Traveling time is the sum of the positive leg durations, whatever the schedule.
-    const auto& travel = scheduler.duration_matrix;
     const auto moved = [&](const auto& legs) {
         const std::int64_t total = travel_forward_[n_ - 1] + legs.from(r[n_ - 1], r[0]);
         return moved_total<std::int64_t>(
@@ -671,7 +669,9 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
     if (!travel_rows_.empty()) {
         return moved(DenseTravelLegs{travel_rows_.data(), travel_columns_.data(), n_, r});
     }
-    const auto leg = [&](std::size_t a, std::size_t b) { return positive_seconds(travel[a][b]); };
+    const auto leg = [&](std::size_t a, std::size_t b) {
+        return positive_seconds(scheduler.duration_matrix[a][b]);
+    };
     return moved(RowLegs<std::int64_t, decltype(leg)>{leg, r});
 }
 

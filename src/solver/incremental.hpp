@@ -77,7 +77,7 @@ private:
     // candidate. A hint only: it changes no result. The dense copies need none.
     void prefetch(const Penalizer& penalizer, const Route& r, std::size_t i, std::size_t j) const {
         __builtin_prefetch(&penalizer.distance_matrix().rows[r[j]][r[i]]);
-        if (timed_) {
+        if (timed_ && travel_rows_.empty()) {
             __builtin_prefetch(&penalizer.time_scheduler()->duration_matrix[r[j]][r[i]]);
         }
     }
@@ -88,14 +88,19 @@ private:
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
 
+    // The positive seconds of the travel from a to b (zero when it takes no time), from the
+    // dense copy when there is one.
+    std::int64_t
+    travel_seconds(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
+        return travel_rows_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                    : travel_rows_[a * n_ + b];
+    }
     // The travel on from loc to next.
     void travel_on(State& state,
                    const TimeScheduler& scheduler,
                    std::size_t loc,
                    std::size_t next) const {
-        schedule_.travel(state,
-                         travel_rows_.empty() ? scheduler.duration_matrix[loc][next].seconds
-                                              : travel_rows_[loc * n_ + next]);
+        schedule_.travel(state, travel_seconds(scheduler, loc, next));
     }
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations per
