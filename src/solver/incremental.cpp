@@ -801,22 +801,8 @@ std::optional<std::int64_t> IncrementalEvaluator::rest_of_tour(State& state,
             state.lateness += current_report.lateness.seconds - reference.lateness;
             return current_report.end_time.seconds;
         }
-        // Past every window of the rest, or wherever every action ends no earlier for a later
-        // start, a later start can only add lateness: from here the candidate is at least as
-        // late as current is from here.
-        if ((schedule_.monotone() || reference.end > suffix_last_end_[m]) &&
-            state.end > reference.end &&
-            cut.hopeless(state.lateness + (current_report.lateness.seconds - reference.lateness))) {
-            return std::nullopt;
-        }
-        // Earlier, where no action gains more than its start does: at most the lead at each
-        // position where current is late.
-        if (state.end < reference.end &&
-            cut.hopeless(state.lateness +
-                         early_rest_floor(current, m, reference.end - state.end))) {
-            return std::nullopt;
-        }
-        if (cut.hopeless(state.lateness)) {
+        // What the candidate has, and what the rest adds at least from where it stands.
+        if (cut.on && cut.hopeless(state.lateness + rest_floor(current, m, state.end))) {
             return std::nullopt;
         }
         schedule_.work(state, scheduler, r[m]);
@@ -893,18 +879,17 @@ IncrementalEvaluator::State IncrementalEvaluator::segment_floor(const TimeSchedu
 }
 
 std::int64_t IncrementalEvaluator::rest_floor(const Solution& current,
-                                              std::size_t j,
+                                              std::size_t m,
                                               std::int64_t earliest) const {
-    if (j + 1 >= n_) {
+    if (m >= n_) {
         return 0;
     }
-    const State& reference = before_work_[j + 1];
+    const State& reference = before_work_[m];
     if (earliest >= reference.end &&
-        (schedule_.monotone() || reference.end > suffix_last_end_[j + 1])) {
+        (schedule_.monotone() || reference.end > suffix_last_end_[m])) {
         return current.time_report->lateness.seconds - reference.lateness;
     }
-    return earliest < reference.end ? early_rest_floor(current, j + 1, reference.end - earliest)
-                                    : 0;
+    return earliest < reference.end ? early_rest_floor(current, m, reference.end - earliest) : 0;
 }
 
 std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler& scheduler,
@@ -934,7 +919,7 @@ std::optional<TimeReport> IncrementalEvaluator::timed_report(const TimeScheduler
     std::int64_t floor = 0;
     if (cut.on && stretches_) {
         const State least = segment_floor(scheduler, current.route, move, i, j, *state);
-        floor = rest_floor(current, j, least.end);
+        floor = rest_floor(current, j + 1, least.end);
         const std::int64_t bound = state->lateness + least.lateness + floor;
         if (bound > cut.current_lateness) {
             return std::nullopt;

@@ -215,12 +215,14 @@ private:
                         std::size_t i,
                         std::size_t j,
                         State state) const;
-    // The lateness the rest of the tour (current's positions j + 1 on) adds at least, reached
-    // no earlier than `earliest`. If that is no earlier than current got there, and a later
-    // start can only add lateness, the rest adds at least what it added to current; if earlier,
-    // and no action ends more than its start moves (one window that fits each job, no
-    // operating hours), at least that less the lead at each position where current is late.
-    std::int64_t rest_floor(const Solution& current, std::size_t j, std::int64_t earliest) const;
+    // The lateness the rest of the tour from position m (current's positions m on, unchanged)
+    // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
+    // earlier than current got there, and a later start can only add lateness (monotone
+    // schedules, or past every window of the rest), the rest adds at least what it added to
+    // current; if earlier, and no action ends more than its start moves (one window that fits
+    // each job, no operating hours), at least that less the lead at each position where
+    // current is late.
+    std::int64_t rest_floor(const Solution& current, std::size_t m, std::int64_t earliest) const;
     // The second bound for a candidate `lead` seconds ahead of current at position m.
     std::int64_t early_rest_floor(const Solution& current, std::size_t m, std::int64_t lead) const;
     std::optional<std::int64_t> rest_of_tour(State& state,
