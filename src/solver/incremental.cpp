@@ -120,9 +120,8 @@ struct DenseTravelLegs {
     std::int64_t skip(std::size_t k, std::size_t p) const { return rows[r[p] * n + r[p + k + 1]]; }
 };
 
-// The first n columns of the matrix, transposed into one block of the given width: [b * n + a]
-// holds the leg a -> b. Copied in tiles, so that neither side is walked across rows one entry
-// at a time.
+// The first n columns of the matrix as rows of one block of the given width: [a * n + b] holds
+// the leg a -> b.
 template <class Entry>
 std::vector<Entry> compact(const DistanceMatrix& matrix, std::size_t n) {
     std::vector<Entry> entries(n * n);
@@ -133,6 +132,8 @@ std::vector<Entry> compact(const DistanceMatrix& matrix, std::size_t n) {
     return entries;
 }
 
+// The same, transposed: [b * n + a] holds the leg a -> b. Copied in tiles, so that neither side
+// is walked across rows one entry at a time.
 template <class Entry>
 std::vector<Entry> transposed(const DistanceMatrix& matrix, std::size_t n) {
     constexpr std::size_t tile = 64;
@@ -482,14 +483,11 @@ std::int64_t IncrementalEvaluator::floor_at(const Legs& legs,
     if (j + 1 >= n_ || (move.kind == LocalMove::Kind::rotate_right && j < move.amount)) {
         return no_floor;
     }
-    const auto fw = [&](std::size_t a, std::size_t b) {
-        return static_cast<std::int64_t>(forward_[b] - forward_[a]);
-    };
-    const std::int64_t out_of_j = least_out_[r[j]] - fw(j, j + 1);  // j -> j + 1 replaced
+    const std::int64_t out_of_j = least_out_[r[j]] - forward_legs(j, j + 1);  // j -> j + 1 replaced
     switch (move.kind) {
     case LocalMove::Kind::reverse:
         // Legs before -> r[j] and r[i] -> r[j + 1]; the inside reversed up to j.
-        return least_in_[r[j]] + least_in_[r[j + 1]] - fw(j, j + 1) +
+        return least_in_[r[j]] + least_in_[r[j + 1]] - forward_legs(j, j + 1) +
                (static_cast<std::int64_t>(backward_[j]) - static_cast<std::int64_t>(forward_[j]));
     case LocalMove::Kind::rotate_left:
         // Legs r[j] -> r[i] and r[i + k - 1] -> r[j + 1].
@@ -498,7 +496,7 @@ std::int64_t IncrementalEvaluator::floor_at(const Legs& legs,
         // Legs r[j] -> r[i] and before -> r[j - k + 1]; r[j - k] -> r[j + 1] skips k.
         const std::size_t k = move.amount;
         return out_of_j + least_in_[r[j - k + 1]] + static_cast<std::int64_t>(legs.skip(k, j - k)) -
-               fw(j - k, j - k + 1);
+               forward_legs(j - k, j - k + 1);
     }
     case LocalMove::Kind::swap:
         break;  // none (see floor_block)
@@ -534,16 +532,13 @@ std::int64_t IncrementalEvaluator::own_change(const Legs& legs,
     const auto leg = [&](std::size_t a, std::size_t b) {
         return static_cast<std::int64_t>(legs.from(r[a], r[b]));
     };
-    const auto fw = [&](std::size_t a, std::size_t b) {
-        return static_cast<std::int64_t>(forward_[b] - forward_[a]);
-    };
     switch (move.kind) {
     case LocalMove::Kind::reverse:
         return (static_cast<std::int64_t>(forward_[i]) - static_cast<std::int64_t>(backward_[i])) -
                leg(before, i);
     case LocalMove::Kind::rotate_left: {
         const std::size_t k = move.amount;
-        return leg(before, i + k) - leg(before, i) - fw(i + k - 1, i + k);
+        return leg(before, i + k) - leg(before, i) - forward_legs(i + k - 1, i + k);
     }
     case LocalMove::Kind::rotate_right:
         return -leg(before, i);

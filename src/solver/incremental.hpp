@@ -131,6 +131,10 @@ private:
     static std::size_t least_span(LocalMove move) {
         return move.kind == LocalMove::Kind::reverse ? 1 : move.amount;
     }
+    // Current's legs from position a to b (a <= b), as a signed figure for the bounds.
+    std::int64_t forward_legs(std::size_t a, std::size_t b) const {
+        return static_cast<std::int64_t>(forward_[b] - forward_[a]);
+    }
     template <class Legs>
     std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
     // Makes the floors of `kind` up to the end of `block`, and gives the block's least.
