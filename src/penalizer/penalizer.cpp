@@ -1,6 +1,7 @@
 #include "penalizer/penalizer.hpp"
 
 #include "error.hpp"
+#include "penalties/time/schedule_simulation.hpp"
 
 #include <utility>
 
@@ -30,42 +31,6 @@ TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix) {
 Penalizer::Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler> time_scheduler)
     : distance_matrix_(std::move(distance_matrix))
     , time_scheduler_(std::move(time_scheduler)) {}
-
-TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events) {
-    const TimeWindows& first_windows = at(scheduler.time_windows, at(route, 0));
-    TimeReport report = TimeReport::starting_at(at(first_windows.windows, 0).start);
-    const std::size_t n = route.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        simulate_work(report, scheduler, route[k], record_events);
-        simulate_travel(
-            report, scheduler, route[k], k + 1 < n ? route[k + 1] : route[0], record_events);
-    }
-    return report;
-}
-
-void simulate_work(TimeReport& report,
-                   const TimeScheduler& scheduler,
-                   std::size_t loc,
-                   bool record_events) {
-    const Duration job = at(scheduler.job_durations, loc);
-    const TimeWindows& windows = at(scheduler.time_windows, loc);
-    report.extend(action_report(
-        job, &windows, scheduler.operation_times, report.end_time, false, loc, record_events));
-}
-
-void simulate_travel(TimeReport& report,
-                     const TimeScheduler& scheduler,
-                     std::size_t loc,
-                     std::size_t next,
-                     bool record_events) {
-    report.extend(action_report(scheduler.travel_duration(loc, next),
-                                nullptr,
-                                scheduler.operation_times,
-                                report.end_time,
-                                true,
-                                std::nullopt,
-                                record_events));
-}
 
 Solution Penalizer::penalize(Route route, bool record_events) const {
     const TourDistance tour = tour_distance(route, distance_matrix_);

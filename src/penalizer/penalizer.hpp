@@ -58,18 +58,6 @@ private:
     std::optional<TimeScheduler> time_scheduler_;
 };
 
-// One position of the timed evaluation: the work at loc (reads its job duration, then its
-// windows), then the travel on to next (reads the row, then the entry of the duration matrix).
-void simulate_work(TimeReport& report,
-                   const TimeScheduler& scheduler,
-                   std::size_t loc,
-                   bool record_events);
-void simulate_travel(TimeReport& report,
-                     const TimeScheduler& scheduler,
-                     std::size_t loc,
-                     std::size_t next,
-                     bool record_events);
-
 // Length of the closed tour, legs in route order and the return leg last; a sum past 2^64 - 1
 // saturates and sets overflow.
 struct TourDistance {
@@ -77,9 +65,5 @@ struct TourDistance {
     bool overflow = false;
 };
 TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix);
-
-// The timed evaluation of a route: work at each location, then travel on, the last travel back
-// to the first location; the schedule starts at the first window of the first location.
-TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events);
 
 }  // namespace ambling_heron

@@ -310,17 +310,25 @@ void IncrementalEvaluator::refresh(const Penalizer& penalizer,
         return travel_seconds(scheduler, a, b);
     });
     // Before `from` the schedule is as it was; it goes on from there.
-    State state{scheduler.time_windows[r[0]].windows[0].start.seconds, 0};
+    struct Steps {
+        IncrementalEvaluator& evaluator;
+        const TimeScheduler& scheduler;
+        State state;
+
+        void work(std::size_t k, std::size_t loc) {
+            evaluator.before_work_[k] = state;
+            evaluator.schedule_.work(state, scheduler, loc);
+            evaluator.after_work_[k] = state;
+        }
+        void travel(std::size_t loc, std::size_t next) {
+            evaluator.travel_on(state, scheduler, loc, next);
+        }
+    } steps{*this, scheduler, State{route_start(scheduler, r[0]).seconds, 0}};
     if (from > 0) {
-        state = after_work_[from - 1];
-        travel_on(state, scheduler, r[from - 1], r[from]);
+        steps.state = after_work_[from - 1];
+        travel_on(steps.state, scheduler, r[from - 1], r[from]);
     }
-    for (std::size_t k = from; k < n_; ++k) {
-        before_work_[k] = state;
-        schedule_.work(state, scheduler, r[k]);
-        after_work_[k] = state;
-        travel_on(state, scheduler, r[k], k + 1 < n_ ? r[k + 1] : r[0]);
-    }
+    run_route(r, from, steps);
     std::int64_t latest = Instant::min_seconds;
     for (std::size_t k = n_; k-- > 0;) {
         latest = std::max(latest, schedule_.last_end(r[k]));
@@ -386,9 +394,9 @@ void IncrementalEvaluator::pass_stretch(State& state,
     std::int64_t ends = positive * start + offsets;
     if (schedule_.clock().hours) {
         // Nights summed over the works: floor((start + P(x) - 1) / open length).
-        const std::int64_t length = schedule_.clock().open_length;
-        const std::int64_t first_night = floor_div(start - 1 + least, length);
-        const std::int64_t last_night = floor_div(start - 1 + most, length);
+        const OpenClock& clock = schedule_.clock();
+        const std::int64_t first_night = clock.nights_at(start + least);
+        const std::int64_t last_night = clock.nights_at(start + most);
         std::int64_t nights = positive * first_night;
         // The first position in [low, high) where `before` turns false; it holds on a prefix.
         // (Not std::ranges::partition_point over iota: the fuzzer's clang 14 cannot compile
@@ -407,7 +415,7 @@ void IncrementalEvaluator::pass_stretch(State& state,
         std::size_t low = first;      // forwards: works before it have not reached the night
         std::size_t high = last + 1;  // backwards: works from it on have not reached it
         for (std::int64_t night = first_night + 1; night <= last_night; ++night) {
-            const std::int64_t reach = night * length - start + 1;  // P(x) >= reach from here
+            const std::int64_t reach = clock.first_count_after(night) - start;  // P(x) >= reach
             if (backward) {
                 high = partition(first, high, [&](std::size_t x) {
                     return origin - backward_offset(x) >= reach;
@@ -420,7 +428,7 @@ void IncrementalEvaluator::pass_stretch(State& state,
                 nights += jobs_before_[last + 1] - jobs_before_[low];
             }
         }
-        ends += positive * schedule_.clock().opens + (seconds_per_day - length) * nights;
+        ends += positive * clock.opens + clock.closed_length() * nights;
     }
     state.lateness += ends - (last_end_sums_[last + 1] - last_end_sums_[first]);
     if (most > 0) {
@@ -719,7 +727,7 @@ IncrementalEvaluator::start_state(const TimeScheduler& scheduler,
     const Route& r = current.route;
     if (i == 0) {
         // A new first location: the schedule starts at its first window.
-        start = scheduler.time_windows[move.location(r, i, j, 0)].windows[0].start.seconds;
+        start = route_start(scheduler, move.location(r, i, j, 0)).seconds;
         return State{start, 0};
     }
     start = current.time_report->start_time.seconds;

@@ -3,7 +3,7 @@
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
-#include "penalties/time/time_output.hpp"
+#include "penalties/time/schedule_simulation.hpp"
 #include "penalties/time/whole_seconds.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"

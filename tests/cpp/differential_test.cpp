@@ -1,6 +1,7 @@
 // Incremental and full evaluation must make the same decisions: the same best route, figures
 // and iterations, or the same failure. AH_DIFFERENTIAL_INSTANCES sets the number of random
 // instances (a long run: AH_DIFFERENTIAL_INSTANCES=200000).
+#include "penalties/time/schedule_simulation.hpp"
 #include "solver/solver.hpp"
 #include "test_support.hpp"
 

@@ -1,5 +1,5 @@
 #include "penalizer/penalizer.hpp"
-#include "penalties/time/time_output.hpp"
+#include "penalties/time/schedule_simulation.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -20,33 +20,4 @@ void TimeReport::extend(TimeReport&& other) {
     }
 }
 
-TimeReport action_report(Duration duration,
-                         const TimeWindows* time_windows,
-                         const std::optional<OperationTimes>& operation_times,
-                         Instant start,
-                         bool is_travel,
-                         std::optional<std::size_t> location,
-                         bool record_events) {
-    ActionFigures figures;
-    std::vector<ScheduleEvent> events;
-    const Instant end = run_action(duration,
-                                   time_windows,
-                                   operation_times,
-                                   start,
-                                   is_travel,
-                                   location.value_or(0),
-                                   figures,
-                                   record_events ? &events : nullptr);
-    TimeReport report;
-    report.schedule = std::move(events);
-    report.start_time = start;
-    report.end_time = end;
-    report.duration = end - start;
-    report.lateness = figures.lateness;
-    report.working_time = figures.working;
-    report.waiting_time = figures.waiting;
-    report.traveling_time = figures.traveling;
-    return report;
-}
-
 }  // namespace ambling_heron

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "penalties/time/operation_times.hpp"
+#include "penalties/time/schedule_simulation.hpp"
 #include "penalties/time/time_input.hpp"
-#include "penalties/time/time_output.hpp"
 #include "penalties/time/time_windows.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
@@ -79,27 +79,6 @@ private:
     std::vector<std::int64_t> last_end_;  // end of each location's last window
     bool route_sums_fit_ = false;
     bool monotone_ = false;
-};
-
-// What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
-// the open clock, and it passes whole days of a long work at once.
-struct LatenessKeeper {
-    const OpenClock& clock;
-    std::int64_t last_end;
-    std::int64_t& lateness;
-    static constexpr bool passes_days = true;
-
-    static bool unwindowed(std::int64_t) { return true; }
-    std::int64_t finish_unwindowed(
-        std::int64_t remaining, const TimeWindows*, std::int64_t current, bool, std::int64_t) {
-        const std::int64_t end = clock.end_seconds(current, remaining);
-        lateness += end - last_end;  // past the last window, so late
-        return end;
-    }
-    static void passed(bool, std::int64_t, std::int64_t) {}
-    static void wait(std::int64_t, std::int64_t) {}
-    static void piece(bool, std::size_t, std::int64_t, std::int64_t, std::int64_t) {}
-    void late(std::int64_t seconds) { lateness += seconds; }
 };
 
 inline void WholeSecondSchedule::work(WholeSecondState& state,

@@ -1,0 +1,329 @@
+#pragma once
+
+#include "error.hpp"
+#include "output/solution.hpp"
+#include "penalties/time/operation_times.hpp"
+#include "penalties/time/time_input.hpp"
+#include "penalties/time/time_output.hpp"
+#include "penalties/time/time_windows.hpp"
+#include "time/duration.hpp"
+#include "time/instant.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ambling_heron {
+
+// The summed figures of actions, without their events.
+struct ActionFigures {
+    Duration working;
+    Duration waiting;
+    Duration traveling;
+    Duration lateness;
+};
+
+// The loop of run_action for a positive action that records nothing and waits for no window (a
+// travel, or a work past its last window), in closed form: the same end, figures and failure,
+// without one loop turn per piece and wait. The caller has made sure it applies: whole seconds
+// throughout, `clock` made from the same operating hours, and no window ahead of `start`.
+inline Instant unwindowed_action(Duration duration,
+                                 const TimeWindows* time_windows,
+                                 const OpenClock& clock,
+                                 Instant start,
+                                 bool is_travel,
+                                 ActionFigures& figures) {
+    // The loop's instants only grow towards the end, so it fails on the way exactly when the
+    // end lies past the range.
+    if (duration.seconds > Instant::max_seconds - start.seconds) {
+        fail_instant_add();
+    }
+    const Instant end = clock.end(start, duration.seconds);
+    if (end.seconds > Instant::max_seconds) {
+        fail_instant_add();
+    }
+    (is_travel ? figures.traveling : figures.working) += duration;
+    figures.waiting += (end - start) - duration;
+    if (!is_travel && time_windows != nullptr && !time_windows->windows.empty()) {
+        const Instant last_end = time_windows->windows.back().end;
+        if (end > last_end) {
+            figures.lateness += end - last_end;
+        }
+    }
+    return end;
+}
+
+// How many whole days the loop of run_action may pass at once for an unrecorded work at
+// `current`, a day's opening, with `remaining` seconds left, its window found there without a
+// wait. Each such day the loop works the open hours and waits out the night, and asks the windows
+// about two instants: `current`, and where the work would end if done now, `current + remaining`,
+// which grows by each night. While neither passes a window's start or end, every answer is the
+// one just given, so the days go by as on the open clock. Zero when fewer than two days qualify
+// (the loop is as quick then); the last piece, which measures lateness, is never passed.
+inline std::int64_t open_days_to_pass(const TimeWindows& windows,
+                                      const OpenClock& clock,
+                                      std::int64_t current,
+                                      std::int64_t remaining) {
+    const std::int64_t closed = seconds_per_day - clock.open_length;
+    // d days pass when d * open_length < remaining, and the instants asked on the way, at most
+    // current + (d - 1) * day + open_length and end + (d - 1) * closed, lie before the bounds.
+    std::int64_t days = (remaining - 1) / clock.open_length;
+    if (const auto bound = windows.first_bound_from(current)) {
+        const std::int64_t room = *bound - current - clock.open_length;
+        days = room > 0 ? std::min(days, (room - 1) / seconds_per_day + 1) : 0;
+    }
+    const std::int64_t end = current + remaining;
+    if (const auto bound = windows.first_bound_from(end)) {
+        const std::int64_t room = *bound - end;
+        days = room > 0 ? std::min(days, (room - 1) / closed + 1) : 0;
+    }
+    return days >= 2 ? days : 0;
+}
+
+// The arithmetic of the action loop: checked instants and durations, which may hold a sub-second
+// part and fail on leaving their range.
+struct CheckedTime {
+    using Point = Instant;
+    using Span = Duration;
+
+    static bool positive(Span d) { return d.is_positive(); }
+    static Instant instant(Point t) { return t; }
+    static Point point(Instant t) { return t; }
+    static Span span(Duration d) { return d; }
+    static Span seconds(std::int64_t s) { return Duration::of_seconds(s); }
+    static bool whole(Point t) { return t.nanos == 0; }
+    static std::int64_t whole_seconds(Point t) { return t.seconds; }
+    static std::int64_t whole_seconds(Span d) { return d.seconds; }
+};
+
+// The loop of one action, written once for every arithmetic and every use: waits for the windows
+// and the operating hours, cuts the action at closing time and measures the lateness of a work.
+// `Time` is its arithmetic (CheckedTime, or plain whole seconds where they are known to be exact);
+// `keep` is told of every wait, piece and lateness, and may finish the action in closed form once
+// no window lies ahead (keep.unwindowed) or pass whole days of a long work at once
+// (keep.passes_days). Returns the instant the action ends.
+template <class Time, class Keep>
+typename Time::Point simulate_action(typename Time::Span remaining,
+                                     const TimeWindows* time_windows,
+                                     const std::optional<OperationTimes>& operation_times,
+                                     typename Time::Point current,
+                                     bool is_travel,
+                                     std::size_t location,
+                                     Keep& keep) {
+    using Span = typename Time::Span;
+    Span pending_wait{};
+    while (Time::positive(remaining)) {
+        std::optional<NextWindow> found;
+        if (time_windows != nullptr) {
+            found = time_windows->next_window(Time::instant(current));
+        }
+        if (!found && keep.unwindowed(current)) {
+            // Waits still pending are reported with the next piece: the same sum either way.
+            return keep.finish_unwindowed(
+                remaining, time_windows, current, is_travel, pending_wait);
+        }
+        Span wait{};
+        if (found) {
+            wait = Time::span(found->wait);
+            if (Time::positive(wait)) {
+                pending_wait += wait;
+                current = current + wait;
+            }
+            const auto at_end = time_windows->next_window(Time::instant(current + remaining));
+            if (!at_end) {
+                // The action would end after the last window: its wait counts once more.
+                pending_wait += wait;
+                current = current + wait;
+            } else if (!(at_end->window == found->window)) {
+                // Put off by its own length plus the time until the other window opens.
+                const Span skip = Time::span(at_end->wait) + remaining;
+                pending_wait += skip;
+                current = current + skip;
+                continue;
+            }
+        }
+        Span piece = remaining;
+        if (operation_times) {
+            const TimeOfDay time_of_day = Time::instant(current).time_of_day();
+            const Span closed = Time::span(operation_times->waiting_time(time_of_day));
+            if (Time::positive(closed)) {
+                pending_wait += closed;
+                current = current + closed;
+                continue;
+            }
+            if (keep.passes_days && found && !Time::positive(wait) && Time::whole(current) &&
+                time_of_day == operation_times->daily_start) {
+                const OpenClock clock = OpenClock::of(operation_times);
+                const std::int64_t days = open_days_to_pass(*time_windows,
+                                                            clock,
+                                                            Time::whole_seconds(current),
+                                                            Time::whole_seconds(remaining));
+                if (days > 0) {
+                    const Span worked = Time::seconds(days * clock.open_length);
+                    current = current + Time::seconds(days * seconds_per_day);
+                    remaining = remaining - worked;
+                    keep.passed(is_travel, worked, Time::seconds(days * seconds_per_day) - worked);
+                    continue;
+                }
+            }
+            const Span until_close = Time::span(operation_times->daily_end - time_of_day);
+            if (until_close < remaining) {
+                piece = until_close;
+            }
+        }
+        if (Time::positive(pending_wait)) {
+            keep.wait(current, pending_wait);
+            pending_wait = Span{};
+        }
+        const auto piece_end = current + piece;
+        keep.piece(is_travel, location, current, piece_end, piece);
+        if (!is_travel && time_windows != nullptr && piece == remaining &&
+            !time_windows->windows.empty()) {
+            const auto last_end = Time::point(time_windows->windows.back().end);
+            if (piece_end > last_end) {
+                keep.late(piece_end - last_end);
+            }
+        }
+        current = piece_end;
+        remaining = remaining - piece;
+    }
+    return current;
+}
+
+// What run_action keeps: every figure, and the events unless `events` is null. Without events
+// and in whole seconds it takes the closed forms.
+struct ReportKeeper {
+    ActionFigures& figures;
+    std::vector<ScheduleEvent>* events;
+    const std::optional<OperationTimes>& operation_times;
+    bool closed_form;  // no events, and the action and the hours are whole seconds
+    bool passes_days;
+
+    bool unwindowed(Instant current) const { return closed_form && current.nanos == 0; }
+    Instant finish_unwindowed(Duration remaining,
+                              const TimeWindows* time_windows,
+                              Instant current,
+                              bool is_travel,
+                              Duration pending_wait) {
+        figures.waiting += pending_wait;
+        return unwindowed_action(
+            remaining, time_windows, OpenClock::of(operation_times), current, is_travel, figures);
+    }
+    void passed(bool is_travel, Duration worked, Duration waited) {
+        (is_travel ? figures.traveling : figures.working) += worked;
+        figures.waiting += waited;
+    }
+    void wait(Instant until, Duration length) {
+        if (events != nullptr) {
+            events->emplace_back(WaitEvent{TimeWindow(until - length, until)});
+        }
+        figures.waiting += length;
+    }
+    void piece(bool is_travel, std::size_t location, Instant from, Instant to, Duration length) {
+        if (is_travel) {
+            if (events != nullptr) {
+                events->emplace_back(TravelEvent{TimeWindow(from, to)});
+            }
+            figures.traveling += length;
+        } else {
+            if (events != nullptr) {
+                events->emplace_back(WorkEvent{location, TimeWindow(from, to)});
+            }
+            figures.working += length;
+        }
+    }
+    void late(Duration length) { figures.lateness += length; }
+};
+
+// The simulation of one action behind action_report: adds its figures to `figures`, appends its
+// events to `events` unless that is null, and returns the instant it ends. Inline because it runs
+// twice per location of every candidate route.
+inline Instant run_action(Duration duration,
+                          const TimeWindows* time_windows,
+                          const std::optional<OperationTimes>& operation_times,
+                          Instant start,
+                          bool is_travel,
+                          std::size_t location,
+                          ActionFigures& figures,
+                          std::vector<ScheduleEvent>* events) {
+    // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form;
+    // so do the days of a long work inside one window (see open_days_to_pass).
+    const bool closed_form = events == nullptr && duration.nanos == 0 &&
+                             (!operation_times || (operation_times->daily_start.nanos == 0 &&
+                                                   operation_times->daily_end.nanos == 0));
+    ReportKeeper keep{figures,
+                      events,
+                      operation_times,
+                      closed_form,
+                      closed_form && operation_times && time_windows != nullptr};
+    return simulate_action<CheckedTime>(
+        duration, time_windows, operation_times, start, is_travel, location, keep);
+}
+
+// One work (windows and location given) or one travel (neither given): waits for the windows and
+// the operating hours, cuts the action at closing time and measures the lateness of a work.
+TimeReport action_report(Duration duration,
+                         const TimeWindows* time_windows,
+                         const std::optional<OperationTimes>& operation_times,
+                         Instant start,
+                         bool is_travel,
+                         std::optional<std::size_t> location,
+                         bool record_events);
+
+// What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
+// the open clock, and it passes whole days of a long work at once.
+struct LatenessKeeper {
+    const OpenClock& clock;
+    std::int64_t last_end;
+    std::int64_t& lateness;
+    static constexpr bool passes_days = true;
+
+    static bool unwindowed(std::int64_t) { return true; }
+    std::int64_t finish_unwindowed(
+        std::int64_t remaining, const TimeWindows*, std::int64_t current, bool, std::int64_t) {
+        const std::int64_t end = clock.end_seconds(current, remaining);
+        lateness += end - last_end;  // past the last window, so late
+        return end;
+    }
+    static void passed(bool, std::int64_t, std::int64_t) {}
+    static void wait(std::int64_t, std::int64_t) {}
+    static void piece(bool, std::size_t, std::int64_t, std::int64_t, std::int64_t) {}
+    void late(std::int64_t seconds) { lateness += seconds; }
+};
+
+// Where a route's schedule starts: at the first window of its first location.
+inline Instant route_start(const TimeScheduler& scheduler, std::size_t first_location) {
+    return at(at(scheduler.time_windows, first_location).windows, 0).start;
+}
+
+// The route loop, written once for every arithmetic and every use: from position `from` on, the
+// work at each location, then the travel on to the next, the last travel back to the first
+// location. `steps` is told of each, in that order: steps.work(k, location) and
+// steps.travel(location, next).
+template <class Steps>
+void run_route(const Route& route, std::size_t from, Steps& steps) {
+    const std::size_t n = route.size();
+    for (std::size_t k = from; k < n; ++k) {
+        steps.work(k, route[k]);
+        steps.travel(route[k], k + 1 < n ? route[k + 1] : route[0]);
+    }
+}
+
+// One position of the timed evaluation: the work at loc (reads its job duration, then its
+// windows), then the travel on to next (reads the row, then the entry of the duration matrix).
+void simulate_work(TimeReport& report,
+                   const TimeScheduler& scheduler,
+                   std::size_t loc,
+                   bool record_events);
+void simulate_travel(TimeReport& report,
+                     const TimeScheduler& scheduler,
+                     std::size_t loc,
+                     std::size_t next,
+                     bool record_events);
+
+// The timed evaluation of a route: the route loop on checked instants, from route_start.
+TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events);
+
+}  // namespace ambling_heron
