@@ -6,6 +6,26 @@
 
 namespace ambling_heron {
 
+// A run of the route before a move that the moved segment visits in a row: positions
+// first..last, from last down to first when `backward`.
+struct SegmentRun {
+    std::size_t first;
+    std::size_t last;
+    bool backward;
+
+    std::size_t size() const { return last - first + 1; }
+};
+
+// The geometry of a move at (i, j): the runs of the route before it that positions i..j visit
+// after it, in the order they visit them; each holds at least one position.
+struct SegmentRuns {
+    std::array<SegmentRun, 3> runs;
+    std::size_t count;
+
+    const SegmentRun* begin() const { return runs.data(); }
+    const SegmentRun* end() const { return runs.data() + count; }
+};
+
 // A local move rearranges route[i..j] (i < j) in place; everything outside the segment stays put.
 // Applying one outside its bounds (j past the route, or a segment shorter than a rotation) fails.
 struct LocalMove {
@@ -31,6 +51,29 @@ struct LocalMove {
             return position < i + amount ? position + (length - amount) : position - amount;
         }
         return position;
+    }
+
+    // The same geometry as runs (a rotation by its whole segment's length leaves it as it was);
+    // the amount of a rotation at most j - i + 1.
+    SegmentRuns runs(std::size_t i, std::size_t j) const {
+        switch (kind) {
+        case Kind::reverse:
+            return {{{{i, j, true}}}, 1};
+        case Kind::swap:
+            if (i + 1 < j) {
+                return {{{{j, j, false}, {i + 1, j - 1, false}, {i, i, false}}}, 3};
+            }
+            return {{{{j, j, false}, {i, i, false}}}, 2};
+        case Kind::rotate_left:
+        case Kind::rotate_right:
+            break;
+        }
+        if (amount == j - i + 1) {
+            return {{{{i, j, false}}}, 1};
+        }
+        // Left by k: i + k..j, then i..i + k - 1; right by k: j - k + 1..j, then i..j - k.
+        const std::size_t split = kind == Kind::rotate_left ? i + amount : j - amount + 1;
+        return {{{{split, j, false}, {i, split - 1, false}}}, 2};
     }
 
     // The location the moved route visits at `position`, read from the route before the move.

@@ -680,7 +680,7 @@ std::int64_t IncrementalEvaluator::candidate_travel(const TimeScheduler& schedul
 
 namespace {
 
-// The longest stretch of a moved segment that visits current's positions in a row: candidate
+// The longest run of a moved segment (see LocalMove::runs), placed in the candidate: candidate
 // positions from `at` to `end` visit current's first..last, backwards for a reversal.
 struct Stretch {
     std::size_t at;
@@ -690,27 +690,18 @@ struct Stretch {
     std::size_t end;
 };
 
+// The longest run (the first of equal ones), where a shortcut spares the most.
 Stretch stretch_of(LocalMove move, std::size_t i, std::size_t j) {
-    Stretch stretch{i, i, j, move.kind == LocalMove::Kind::reverse, 0};
-    switch (move.kind) {
-    case LocalMove::Kind::reverse:
-        break;
-    case LocalMove::Kind::swap:
-        stretch.at = i + 1;
-        stretch.first = i + 1;
-        stretch.last = j - 1;
-        break;
-    case LocalMove::Kind::rotate_left:
-        stretch.first = std::min(i + move.amount, j);
-        break;
-    case LocalMove::Kind::rotate_right:
-        stretch.at = i + move.amount;
-        stretch.last = j - std::min(move.amount, j - i);
-        break;
+    Stretch stretch{};
+    std::size_t at = i;
+    std::size_t longest = 0;
+    for (const SegmentRun& run : move.runs(i, j)) {
+        if (run.size() > longest) {
+            longest = run.size();
+            stretch = Stretch{at, run.first, run.last, run.backward, at + run.size() - 1};
+        }
+        at += run.size();
     }
-    // None to speak of when a swap's or rotation's segment leaves none.
-    stretch.end =
-        stretch.first <= stretch.last ? stretch.at + (stretch.last - stretch.first) : stretch.at;
     return stretch;
 }
 
@@ -830,52 +821,20 @@ IncrementalEvaluator::State IncrementalEvaluator::segment_floor(const TimeSchedu
                                                                 std::size_t i,
                                                                 std::size_t j,
                                                                 State state) const {
-    // The runs of current's positions the segment visits, in its order.
-    struct Run {
-        std::size_t first;
-        std::size_t last;
-        bool backward;
-    };
-    std::array<Run, 3> runs{};
-    std::size_t count = 0;
-    const std::size_t length = j - i + 1;
-    switch (move.kind) {
-    case LocalMove::Kind::reverse:
-        runs[count++] = {i, j, true};
-        break;
-    case LocalMove::Kind::swap:
-        runs[count++] = {j, j, false};
-        if (i + 1 < j) {
-            runs[count++] = {i + 1, j - 1, false};
-        }
-        runs[count++] = {i, i, false};
-        break;
-    case LocalMove::Kind::rotate_left:
-    case LocalMove::Kind::rotate_right: {
-        if (move.amount == length) {
-            runs[count++] = {i, j, false};
-            break;
-        }
-        // Left by k: i + k..j, then i..i + k - 1; right by k: j - k + 1..j, then i..j - k.
-        const std::size_t split =
-            move.kind == LocalMove::Kind::rotate_left ? i + move.amount : j - move.amount + 1;
-        runs[count++] = {split, j, false};
-        runs[count++] = {i, split - 1, false};
-        break;
-    }
-    }
+    const SegmentRuns runs = move.runs(i, j);
     state.lateness = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Run& run = runs[k];
+    for (std::size_t k = 0; k < runs.count; ++k) {
+        const SegmentRun& run = runs.runs[k];
         State part{state.end, 0};
         pass_stretch(part, run.first, run.last, run.backward);
         state.lateness += std::max<std::int64_t>(0, part.lateness);
         state.end = part.end;
         const std::size_t leaving = run.backward ? run.first : run.last;
         const std::size_t next =
-            k + 1 < count ? r[runs[k + 1].backward ? runs[k + 1].last : runs[k + 1].first]
-            : j + 1 < n_  ? r[j + 1]
-                          : move.location(r, i, j, 0);
+            k + 1 < runs.count
+                ? r[runs.runs[k + 1].backward ? runs.runs[k + 1].last : runs.runs[k + 1].first]
+            : j + 1 < n_ ? r[j + 1]
+                         : move.location(r, i, j, 0);
         travel_on(state, scheduler, r[leaving], next);
     }
     return state;

@@ -57,9 +57,9 @@ TEST(LocalMoves, OutOfBoundsCallsFail) {
     EXPECT_EQ(route, (std::vector<std::size_t>{0, 1, 2}));
 }
 
-// What the fast evaluator reads instead of building the candidate: the position of the route
-// before the move that each position after it holds, for every move and segment.
-TEST(LocalMoves, SourceNamesWhereEachPositionComesFrom) {
+// Route 0, 10, ..., 80 and every move at every (i, j) it applies to, with the moved route.
+template <class Check>
+void for_each_moved(Check check) {
     std::vector<std::size_t> route(9);
     for (std::size_t k = 0; k < route.size(); ++k) {
         route[k] = 10 * k;
@@ -72,14 +72,43 @@ TEST(LocalMoves, SourceNamesWhereEachPositionComesFrom) {
                 }
                 std::vector<std::size_t> moved = route;
                 move(moved, i, j);
-                for (std::size_t p = 0; p < route.size(); ++p) {
-                    EXPECT_EQ(moved[p], move.location(route, i, j, p))
-                        << static_cast<int>(move.kind) << "/" << move.amount << " at " << i << ","
-                        << j << " position " << p;
-                }
+                check(route, move, i, j, moved);
             }
         }
     }
+}
+
+// What the fast evaluator reads instead of building the candidate: the position of the route
+// before the move that each position after it holds, for every move and segment.
+TEST(LocalMoves, SourceNamesWhereEachPositionComesFrom) {
+    for_each_moved(
+        [](const auto& route, LocalMove move, std::size_t i, std::size_t j, const auto& moved) {
+            for (std::size_t p = 0; p < route.size(); ++p) {
+                EXPECT_EQ(moved[p], move.location(route, i, j, p))
+                    << static_cast<int>(move.kind) << "/" << move.amount << " at " << i << "," << j
+                    << " position " << p;
+            }
+        });
+}
+
+// What the fast evaluator's stretches and bounds read: the runs, walked in order and direction,
+// name the positions of the route before the move that positions i..j hold after it.
+TEST(LocalMoves, RunsAreTheMovedSegment) {
+    for_each_moved(
+        [](const auto& route, LocalMove move, std::size_t i, std::size_t j, const auto& moved) {
+            std::vector<std::size_t> visited(moved.begin(),
+                                             moved.begin() + static_cast<std::ptrdiff_t>(i));
+            for (const SegmentRun& run : move.runs(i, j)) {
+                ASSERT_LE(run.first, run.last);
+                for (std::size_t k = 0; k < run.size(); ++k) {
+                    visited.push_back(route[run.backward ? run.last - k : run.first + k]);
+                }
+            }
+            visited.insert(
+                visited.end(), moved.begin() + static_cast<std::ptrdiff_t>(j) + 1, moved.end());
+            EXPECT_EQ(visited, moved)
+                << static_cast<int>(move.kind) << "/" << move.amount << " at " << i << "," << j;
+        });
 }
 
 // The sweep's order and gaps: reversal, swap, then rotations by one, two and three, left first.
