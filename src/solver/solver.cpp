@@ -41,17 +41,15 @@ Solver::Solver(std::optional<Duration> time_limit,
     current_ = penalizer_.penalize(identity_route(location_count_), false);
     best_ = current_;
     if (evaluation == Evaluation::incremental_where_safe) {
-        incremental_ = IncrementalEvaluator::make(penalizer_);
-        if (incremental_) {
-            incremental_->refresh(penalizer_, current_);
-        }
+        incremental_ = IncrementalEvaluator::make(penalizer_, current_);
     }
 }
 
 void Solver::set_current(Solution solution) {
-    current_ = std::move(solution);
     if (incremental_) {
-        incremental_->refresh(penalizer_, current_);
+        incremental_->reset(std::move(solution));
+    } else {
+        current_ = std::move(solution);
     }
 }
 
@@ -88,8 +86,8 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
                 improved = run_move(step.move, step.gap) || improved;
             }
         }
-        if (penalizer_.is_better(current_, best_)) {
-            best_ = current_;
+        if (penalizer_.is_better(current(), best_)) {
+            best_ = current();
         }
         if (!time_limit_) {
             break;
@@ -109,11 +107,10 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
             // current, and the scan goes on at the next j with the new caches.
             for (std::size_t j = i + gap + 1; j < n;) {
                 const std::size_t end = std::min(n, j + incremental_interrupt_chunk);
-                const std::size_t found =
-                    incremental_->first_improving(penalizer_, current_, move, i, j, end);
+                const std::size_t found = incremental_->first_improving(move, i, j, end);
                 candidates_ += (found < end ? found + 1 : end) - j;
                 if (found < end) {
-                    incremental_->accept(penalizer_, current_, move, i, found);
+                    incremental_->accept({move, i, found});
                     improved = true;
                     j = found + 1;
                 } else {

@@ -29,9 +29,13 @@ public:
            DistanceMatrix distance_matrix,
            Evaluation evaluation = Evaluation::incremental_where_safe);
 
+    // The incremental evaluator points at this solver's penalizer: a solver stays where it is made.
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+
     // Runs the whole search once. check_interrupt, when set, is called wherever the clock is read
-    // (before each descent and each sweep) and every few hundred candidates of a scan, and may
-    // throw to end the search.
+    // (before each descent and each sweep) and within scans (every 8 candidates evaluated in full,
+    // every 256 incrementally), and may throw to end the search.
     void solve(const std::function<void()>& check_interrupt = {});
 
     // One scan of one move over every pair (i, j) with j - i > gap; true when a candidate was
@@ -56,10 +60,12 @@ private:
     }
     void restart();
     void set_current(Solution solution);
+    // The incremental evaluator holds current when there is one.
+    const Solution& current() const { return incremental_ ? incremental_->current() : current_; }
 
     std::optional<Duration> time_limit_;
     Penalizer penalizer_;
-    Solution current_;
+    Solution current_;  // without the incremental evaluator
     Solution best_;
     // Elapsed search time is measured on the monotonic clock: a wall clock that steps (NTP, a
     // manual change, a resumed machine) must neither stretch nor cut the search.

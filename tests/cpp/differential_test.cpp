@@ -94,7 +94,8 @@ Instance random_instance(std::mt19937_64& rng) {
 }
 
 // Routes that are late for most of their length, and that span several days: most segments
-// start past every window of their locations. Some jobs and legs are zero.
+// start past every window of their locations. Some jobs and legs are zero, and a few legs last
+// decades.
 Instance late_instance(std::mt19937_64& rng, std::int64_t most = 20) {
     const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
     const auto uniform = [&](std::int64_t low, std::int64_t high) {
@@ -105,14 +106,20 @@ Instance late_instance(std::mt19937_64& rng, std::int64_t most = 20) {
     Instance instance;
     instance.distance = random_distances(rng, n);
     TimeScheduler scheduler;
-    if (!chance(0.2)) {
+    // Now and then legs of 2^31 s or more, which no 32-bit copy of the durations holds; without
+    // hours, whose nights would stretch such legs past the range the fast evaluator takes.
+    const bool wide = chance(0.05);
+    if (!wide && !chance(0.2)) {
         const std::int64_t open = uniform(0, 12 * 3600);
         scheduler.operation_times = OperationTimes(
             TimeOfDay{open, 0},
             TimeOfDay{std::min<std::int64_t>(open + uniform(1, 12 * 3600), 86'399), 0});
     }
-    scheduler.duration_matrix = testing::square<Duration>(
-        n, [&] { return Duration::of_seconds(chance(zero) ? 0 : uniform(1, 3 * 3600)); });
+    scheduler.duration_matrix = testing::square<Duration>(n, [&] {
+        return Duration::of_seconds(chance(zero)          ? 0
+                                    : wide && chance(0.3) ? uniform(1LL << 31, (1LL << 31) + 3600)
+                                                          : uniform(1, 3 * 3600));
+    });
     for (std::size_t k = 0; k < n; ++k) {
         scheduler.job_durations.push_back(
             Duration::of_seconds(chance(zero) ? 0 : uniform(1, 4 * 3600)));
@@ -287,6 +294,18 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
                 timed_incremental);
 }
 
+// The evaluator for current `route`, or none where the inputs allow none: those are the inputs
+// under which the full evaluation of a route may fail, as it then does for this one.
+std::optional<IncrementalEvaluator> evaluator_for(const Penalizer& penalizer, const Route& route) {
+    std::optional<Solution> current;
+    try {
+        current = penalizer.penalize(route, false);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    return IncrementalEvaluator::make(penalizer, std::move(*current));
+}
+
 struct Judged {
     long candidates = 0;
     long better = 0;
@@ -299,16 +318,15 @@ void judge_every_candidate(const Instance& instance,
                            Judged& judged,
                            bool against_recording) {
     const Penalizer penalizer(instance.distance, instance.scheduler);
-    auto evaluator = IncrementalEvaluator::make(penalizer);
-    if (!evaluator) {
-        return;
-    }
     const std::size_t n = instance.distance.row_count();
     Route route(n);
     std::iota(route.begin(), route.end(), std::size_t{0});
     std::shuffle(route.begin(), route.end(), rng);
-    const Solution current = penalizer.penalize(route, false);
-    evaluator->refresh(penalizer, current);
+    const auto evaluator = evaluator_for(penalizer, route);
+    if (!evaluator) {
+        return;
+    }
+    const Solution& current = evaluator->current();
     for (const LocalMove move : local_moves) {
         // Every pair the move accepts, rotations of the whole segment included.
         const std::size_t least = std::max<std::size_t>(1, move.amount == 0 ? 1 : move.amount - 1);
@@ -322,7 +340,7 @@ void judge_every_candidate(const Instance& instance,
                 const Solution full = penalizer.penalize(moved, false);
                 const bool expected = penalizer.is_better(full, current);
                 if (instance.scheduler) {
-                    expect_same_report(evaluator->candidate_report(penalizer, current, move, i, j),
+                    expect_same_report(evaluator->candidate_report({move, i, j}),
                                        *full.time_report);
                 }
                 if (against_recording) {
@@ -331,7 +349,7 @@ void judge_every_candidate(const Instance& instance,
                     walked.schedule.clear();
                     expect_same_report(*full.time_report, walked);
                 }
-                ASSERT_EQ(evaluator->improves(penalizer, current, move, i, j), expected);
+                ASSERT_EQ(evaluator->improves({move, i, j}), expected);
                 ASSERT_FALSE(::testing::Test::HasFailure());
                 ++judged.candidates;
                 judged.better += expected ? 1 : 0;
@@ -352,38 +370,36 @@ TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
                                   : k % 4 == 2 ? monotone_instance(rng)
                                                : random_instance(rng);
         const Penalizer penalizer(instance.distance, instance.scheduler);
-        auto evaluator = IncrementalEvaluator::make(penalizer);
-        if (!evaluator) {
-            continue;
-        }
         SCOPED_TRACE("instance " + std::to_string(k));
         const std::size_t n = instance.distance.row_count();
         Route route(n);
         std::iota(route.begin(), route.end(), std::size_t{0});
         std::shuffle(route.begin(), route.end(), rng);
-        Solution current = penalizer.penalize(route, false);
-        evaluator->refresh(penalizer, current);
+        auto evaluator = evaluator_for(penalizer, route);
+        if (!evaluator) {
+            continue;
+        }
+        const Solution& current = evaluator->current();
         for (const SweepStep& step : sweep) {
             for (std::size_t i = 0; i < n; ++i) {
                 for (std::size_t j = i + step.gap + 1; j < n; ++j) {
-                    if (!evaluator->improves(penalizer, current, step.move, i, j)) {
+                    if (!evaluator->improves({step.move, i, j})) {
                         continue;
                     }
-                    evaluator->accept(penalizer, current, step.move, i, j);
+                    evaluator->accept({step.move, i, j});
                     ++accepted;
                     const Solution full = penalizer.penalize(current.route, false);
                     ASSERT_EQ(current.distance, full.distance);
                     if (full.time_report) {
                         expect_same_report(*current.time_report, *full.time_report);
                     }
-                    auto fresh = IncrementalEvaluator::make(penalizer);
-                    fresh->refresh(penalizer, current);
+                    const auto fresh = IncrementalEvaluator::make(penalizer, current);
                     for (const LocalMove move : local_moves) {
                         for (std::size_t a = 0; a + 1 < n; ++a) {
                             for (std::size_t b = a + std::max<std::size_t>(1, move.amount); b < n;
                                  ++b) {
-                                ASSERT_EQ(evaluator->improves(penalizer, current, move, a, b),
-                                          fresh->improves(penalizer, current, move, a, b));
+                                ASSERT_EQ(evaluator->improves({move, a, b}),
+                                          fresh->improves({move, a, b}));
                             }
                         }
                     }
@@ -425,28 +441,24 @@ TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
     for (int k = 0; k < 120; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
         const Penalizer penalizer(blocked_distances(rng, k % 4), std::nullopt);
-        auto evaluator = IncrementalEvaluator::make(penalizer);
-        ASSERT_TRUE(evaluator);
         const std::size_t n = penalizer.distance_matrix().row_count();
         Route route(n);
         std::iota(route.begin(), route.end(), std::size_t{0});
         std::shuffle(route.begin(), route.end(), rng);
-        Solution current = penalizer.penalize(route, false);
-        evaluator->refresh(penalizer, current);
+        auto evaluator = IncrementalEvaluator::make(penalizer, penalizer.penalize(route, false));
+        ASSERT_TRUE(evaluator);
         // The scan's answer, checked against judging each candidate in turn.
-        const auto first_improving = [&](LocalMove move,
-                                         std::size_t i,
-                                         std::size_t from,
-                                         std::size_t to) {
-            std::size_t expected = from;
-            while (expected < to && !evaluator->improves(penalizer, current, move, i, expected)) {
-                ++expected;
-            }
-            EXPECT_EQ(evaluator->first_improving(penalizer, current, move, i, from, to), expected)
-                << "move " << static_cast<int>(move.kind) << "/" << move.amount << " at i = " << i
-                << " from " << from << " to " << to;
-            return expected;
-        };
+        const auto first_improving =
+            [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+                std::size_t expected = from;
+                while (expected < to && !evaluator->improves({move, i, expected})) {
+                    ++expected;
+                }
+                EXPECT_EQ(evaluator->first_improving(move, i, from, to), expected)
+                    << "move " << static_cast<int>(move.kind) << "/" << move.amount
+                    << " at i = " << i << " from " << from << " to " << to;
+                return expected;
+            };
         const bool gaps = k % 3 != 0;
         std::uniform_int_distribution<std::size_t> chunk(1, 300);
         for (int round = 0; round < 3; ++round) {
@@ -459,7 +471,7 @@ TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
                         const std::size_t end = std::min(n, j + chunk(rng));
                         const std::size_t expected = first_improving(step.move, i, j, end);
                         if (expected < end) {
-                            evaluator->accept(penalizer, current, step.move, i, expected);
+                            evaluator->accept({step.move, i, expected});
                             ++accepted;
                             // And scans elsewhere, which read bounds made before this move,
                             // by other moves of the same kind among them.
@@ -478,6 +490,7 @@ TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
                 }
             }
         }
+        const Solution& current = evaluator->current();
         ASSERT_EQ(current.distance, penalizer.penalize(current.route, false).distance);
     }
     EXPECT_GT(accepted, 5000);

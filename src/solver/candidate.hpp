@@ -1,0 +1,23 @@
+#pragma once
+
+#include "local_moves/local_moves.hpp"
+#include "output/solution.hpp"
+
+#include <cstddef>
+
+namespace ambling_heron {
+
+// One candidate of a scan: `move` applied to current at (i, j).
+struct Candidate {
+    LocalMove move;
+    std::size_t i;
+    std::size_t j;
+
+    // The location the candidate visits at `position`, read from current's route.
+    std::size_t location(const Route& route, std::size_t position) const {
+        return move.location(route, i, j, position);
+    }
+    SegmentRuns runs() const { return move.runs(i, j); }
+};
+
+}  // namespace ambling_heron

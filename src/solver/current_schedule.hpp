@@ -1,0 +1,94 @@
+#pragma once
+
+#include "output/solution.hpp"
+#include "penalties/time/time_input.hpp"
+#include "penalties/time/whole_seconds.hpp"
+#include "solver/candidate.hpp"
+#include "solver/leg_sums.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ambling_heron {
+
+// What a timed candidate needs of current's schedule, in whole seconds: the sums of current's
+// travel, the state before and after every work, where windows end, and the sums that settle a
+// stretch past its windows at once (pass_stretch).
+class CurrentSchedule {
+public:
+    using State = WholeSecondState;
+
+    // None unless every schedule of a route over the scheduler's first n locations is exact in
+    // whole seconds (see WholeSecondSchedule::make).
+    static std::optional<CurrentSchedule> make(const TimeScheduler& scheduler, std::size_t n);
+
+    // For a new current route `r`, which changed only at positions from..to.
+    void refresh(const TimeScheduler& scheduler, const Route& r, std::size_t from, std::size_t to);
+
+    // The positive seconds of the travel from a to b (zero when it takes no time), from the
+    // dense copy when there is one.
+    std::int64_t
+    travel_seconds(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
+        return travel_rows_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                    : travel_rows_[a * n_ + b];
+    }
+    // The travel on from loc to next.
+    void travel_on(State& state,
+                   const TimeScheduler& scheduler,
+                   std::size_t loc,
+                   std::size_t next) const {
+        schedule_.travel(state, travel_seconds(scheduler, loc, next));
+    }
+    // The works at current's positions first..last and the travels between them, visited
+    // forwards or backwards from a state past every window of them, in a few operations per
+    // night the stretch spans (see the definition). Only where stretches().
+    void pass_stretch(State& state, std::size_t first, std::size_t last, bool backward) const;
+
+    // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
+    std::int64_t
+    candidate_travel(const TimeScheduler& scheduler, const Route& r, Candidate candidate) const;
+
+    const WholeSecondSchedule& schedule() const { return schedule_; }
+    // Whether the caller's durations are read for every leg (no dense copy).
+    bool reads_durations() const { return travel_rows_.empty(); }
+    const State& before_work(std::size_t k) const { return before_work_[k]; }
+    const State& after_work(std::size_t k) const { return after_work_[k]; }
+    std::int64_t suffix_last_end(std::size_t k) const { return suffix_last_end_[k]; }
+    std::int64_t prefix_last_end(std::size_t k) const { return prefix_last_end_[k]; }
+    std::int64_t late_from(std::size_t k) const { return late_from_[k]; }
+    bool stretches() const { return stretches_; }
+    bool lipschitz() const { return lipschitz_; }
+
+private:
+    std::size_t n_ = 0;
+    LegSums<std::int64_t> travel_;    // positive travel seconds
+    std::vector<State> before_work_;  // state when the work at position k may start
+    std::vector<State> after_work_;   // state when the travel on from k may start
+    // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
+    // window, and its lateness can only grow with a later start.
+    std::vector<std::int64_t> suffix_last_end_;
+    std::vector<std::int64_t> prefix_last_end_;  // the same over positions 0..k
+    std::vector<std::int64_t> late_from_;        // positions k.. where current is late (n + 1)
+    // For stretches past their windows, over current's positions before k (n + 1 entries each):
+    // the work there, the number of positive jobs, and over positions with a positive job the
+    // sums of their last window ends and of the forward and backward offsets (see pass_stretch).
+    bool stretches_ = false;  // the sums cannot leave 64 bits
+    // Whether every action ends at most as much later as it starts (monotone, no hours), and the
+    // sums fit: then a lead at a position bounds the lead at every later one.
+    bool lipschitz_ = false;
+    std::vector<std::int64_t> work_before_;
+    std::vector<std::int64_t> jobs_before_;
+    std::vector<std::int64_t> last_end_sums_;
+    std::vector<std::int64_t> forward_sums_;
+    std::vector<std::int64_t> backward_sums_;
+    WholeSecondSchedule schedule_;
+    // The positive travel seconds as rows ([a * n + b]: the leg a -> b) and transposed
+    // ([b * n + a]), when all fit in 32 bits (else none): together half the memory of the
+    // caller's durations.
+    std::vector<std::int32_t> travel_rows_;
+    std::vector<std::int32_t> travel_columns_;
+};
+
+}  // namespace ambling_heron

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "local_moves/local_moves.hpp"
+#include "output/solution.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace ambling_heron {
+
+// Prefix sums of current's legs: forward[k] sums the legs 0->1 ... (k-1)->k, backward[k] the same
+// legs driven backwards. Sums wrap modulo the type's range, which leaves every difference exact
+// whenever the true figure fits.
+template <class Total>
+struct LegSums {
+    std::vector<Total> forward;
+    std::vector<Total> backward;
+
+    void resize(std::size_t n) {
+        forward.resize(n);
+        backward.resize(n);
+    }
+
+    // Current's legs from position a to b (a <= b).
+    Total between(std::size_t a, std::size_t b) const { return Total(forward[b] - forward[a]); }
+
+    // For a route that changed only at positions from..to; `leg(a, b)` gives the leg a -> b.
+    template <class Leg>
+    void refresh(const Route& r, std::size_t from, std::size_t to, Leg leg) {
+        const std::size_t n = r.size();
+        // Legs into positions from..to + 1 changed; past them every sum moves by what it moved
+        // there.
+        const std::size_t last_leg = std::min(std::min(to, n - 1) + 1, n - 1);
+        const Total old_forward = forward[last_leg];
+        const Total old_backward = backward[last_leg];
+        for (std::size_t k = std::max<std::size_t>(from, 1); k <= last_leg; ++k) {
+            forward[k] = forward[k - 1] + leg(r[k - 1], r[k]);
+            backward[k] = backward[k - 1] + leg(r[k], r[k - 1]);
+        }
+        const Total forward_shift = forward[last_leg] - old_forward;
+        const Total backward_shift = backward[last_leg] - old_backward;
+        for (std::size_t k = last_leg + 1; k < n; ++k) {
+            forward[k] += forward_shift;
+            backward[k] += backward_shift;
+        }
+    }
+};
+
+// Every leg a move adds, read from the rows of its matrix: from(a, b), into(a, b) and skip(k, p)
+// all give the leg a -> b (skip: r[p] -> r[p + k + 1]); the names say which end stays put
+// while a scan runs over j.
+template <class Total, class Leg>
+struct RowLegs {
+    Leg leg;
+    const Route& r;
+
+    Total from(std::size_t a, std::size_t b) const { return leg(a, b); }
+    Total into(std::size_t a, std::size_t b) const { return leg(a, b); }
+    Total skip(std::size_t k, std::size_t p) const { return leg(r[p], r[p + k + 1]); }
+};
+
+// The total of a closed tour after `move` at (i, j), from the sums of current's legs. Only the legs
+// touching positions i..j change; sums wrap modulo the type's range on the way, which leaves the
+// exact result whenever the true total fits.
+template <class Total, class Legs>
+[[gnu::always_inline]] inline Total moved_total(Total total,
+                                                const LegSums<Total>& sums,
+                                                const Legs& legs,
+                                                const Route& r,
+                                                LocalMove move,
+                                                std::size_t i,
+                                                std::size_t j) {
+    const std::size_t n = r.size();
+    const auto fw = [&](std::size_t a, std::size_t b) __attribute__((always_inline)) {
+        return sums.between(a, b);
+    };
+    const std::size_t length = j - i + 1;
+    Total inside = 0;
+    std::size_t first = 0;  // positions of current now at i and at j
+    std::size_t last = 0;
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
+        inside = Total(sums.backward[j] - sums.backward[i]);
+        first = j;
+        last = i;
+        break;
+    case LocalMove::Kind::swap:
+        inside =
+            length == 2
+                ? legs.into(r[j], r[i])
+                : Total(legs.into(r[j], r[i + 1]) + fw(i + 1, j - 1) + legs.into(r[j - 1], r[i]));
+        first = j;
+        last = i;
+        break;
+    case LocalMove::Kind::rotate_left:
+        if (move.amount == length) {
+            return total;
+        }
+        inside = Total(fw(i + move.amount, j) + legs.into(r[j], r[i]) + fw(i, i + move.amount - 1));
+        first = i + move.amount;
+        last = i + move.amount - 1;
+        break;
+    case LocalMove::Kind::rotate_right:
+        if (move.amount == length) {
+            return total;
+        }
+        inside = Total(fw(j - move.amount + 1, j) + legs.into(r[j], r[i]) + fw(i, j - move.amount));
+        first = j - move.amount + 1;
+        last = j - move.amount;
+        break;
+    }
+    if (i == 0 && j == n - 1) {
+        // The segment is the whole tour: only the closing leg joins its new ends.
+        return Total(inside + legs.from(r[last], r[first]));
+    }
+    const std::size_t before = i == 0 ? n - 1 : i - 1;
+    const std::size_t after = j == n - 1 ? 0 : j + 1;
+    // The leg out of j from the prefix sums where they have it: a read of j's row would miss
+    // the cache on every step of a scan over j.
+    const Total leg_after = j + 1 < n ? fw(j, j + 1) : legs.into(r[j], r[after]);
+    const Total old_legs = Total(fw(i, j) + legs.from(r[before], r[i]) + leg_after);
+    // Out of the segment's new last location: a fixed one, but for a rotation to the right,
+    // where it is current's position j - k and the leg skips k positions.
+    const Total leg_out = move.kind != LocalMove::Kind::rotate_right ? legs.from(r[last], r[after])
+                          : j + 1 < n                                ? legs.skip(move.amount, last)
+                                                                     : legs.into(r[last], r[after]);
+    const Total new_legs = Total(inside + legs.from(r[before], r[first]) + leg_out);
+    return Total(total - old_legs + new_legs);
+}
+
+}  // namespace ambling_heron

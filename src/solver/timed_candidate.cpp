@@ -1,0 +1,217 @@
+#include "solver/timed_candidate.hpp"
+
+#include "penalties/time/schedule_simulation.hpp"
+#include "time/duration.hpp"
+#include "time/instant.hpp"
+
+#include <algorithm>
+
+namespace ambling_heron {
+namespace {
+
+// The longest run of a moved segment (see LocalMove::runs), placed in the candidate: candidate
+// positions from `at` to `end` visit current's first..last, backwards for a reversal.
+struct Stretch {
+    std::size_t at;
+    std::size_t first;
+    std::size_t last;
+    bool backward;
+    std::size_t end;
+};
+
+// The longest run (the first of equal ones), where a shortcut spares the most.
+Stretch stretch_of(Candidate candidate) {
+    Stretch stretch{};
+    std::size_t at = candidate.i;
+    std::size_t longest = 0;
+    for (const SegmentRun& run : candidate.runs()) {
+        if (run.size() > longest) {
+            longest = run.size();
+            stretch = Stretch{at, run.first, run.last, run.backward, at + run.size() - 1};
+        }
+        at += run.size();
+    }
+    return stretch;
+}
+
+}  // namespace
+
+TimedCandidate::TimedCandidate(const CurrentSchedule& cache,
+                               const TimeScheduler& scheduler,
+                               const Solution& current,
+                               Candidate candidate)
+    : cache_(cache)
+    , scheduler_(scheduler)
+    , current_(current)
+    , r_(current.route)
+    , candidate_(candidate)
+    , n_(current.route.size()) {}
+
+// No cut here: before the segment, the candidate's lateness is current's up to position i - 1,
+// which is at most current's, and its travel is not known yet.
+TimedCandidate::State TimedCandidate::start_state(std::int64_t& start) const {
+    const std::size_t i = candidate_.i;
+    if (i == 0) {
+        // A new first location: the schedule starts at its first window.
+        start = route_start(scheduler_, location(0)).seconds;
+        return State{start, 0};
+    }
+    start = current_.time_report->start_time.seconds;
+    State state = cache_.after_work(i - 1);
+    cache_.travel_on(state, scheduler_, r_[i - 1], location(i));
+    return state;
+}
+
+bool TimedCandidate::moved_segment(State& state, Cut cut, std::int64_t rest_floor) const {
+    const Stretch stretch = stretch_of(candidate_);
+    for (std::size_t m = candidate_.i; m <= candidate_.j; ++m) {
+        if (cut.hopeless(state.lateness + rest_floor)) {
+            return false;
+        }
+        if (m >= stretch.at && m < stretch.end) {
+            const std::size_t offset = m - stretch.at;
+            const std::size_t at =
+                stretch.backward ? stretch.last - offset : stretch.first + offset;
+            const std::size_t from = stretch.backward ? stretch.first : at;
+            const std::size_t to = stretch.backward ? at : stretch.last;
+            bool passed = true;
+            if (!stretch.backward && state.end == cache_.before_work(at).end) {
+                // At current's instant there, the rest of the stretch goes as it went in current.
+                state.lateness +=
+                    cache_.after_work(stretch.last).lateness - cache_.before_work(at).lateness;
+                state.end = cache_.after_work(stretch.last).end;
+            } else if (cache_.stretches() && m + 3 <= stretch.end &&
+                       state.end >
+                           std::min(cache_.prefix_last_end(to), cache_.suffix_last_end(from))) {
+                // Past every window of what is left of the stretch, the rest goes on the open
+                // clock (shorter ones are as quick to simulate).
+                cache_.pass_stretch(state, from, to, stretch.backward);
+            } else {
+                passed = false;
+            }
+            if (passed) {
+                m = stretch.end;
+                cache_.travel_on(state,
+                                 scheduler_,
+                                 r_[stretch.backward ? from : to],
+                                 location(m + 1 < n_ ? m + 1 : 0));
+                continue;
+            }
+        }
+        const std::size_t loc = location(m);
+        cache_.schedule().work(state, scheduler_, loc);
+        cache_.travel_on(state, scheduler_, loc, location(m + 1 < n_ ? m + 1 : 0));
+    }
+    return true;
+}
+
+std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut cut) const {
+    const TimeReport& current_report = *current_.time_report;
+    for (std::size_t m = candidate_.j + 1; m < n_; ++m) {
+        const State& reference = cache_.before_work(m);
+        if (candidate_.i > 0 && state.end == reference.end) {
+            // Same instant, same rest of the tour: the rest of current's schedule applies.
+            state.lateness += current_report.lateness.seconds - reference.lateness;
+            return current_report.end_time.seconds;
+        }
+        // What the candidate has, and what the rest adds at least from where it stands.
+        if (cut.on && cut.hopeless(state.lateness + rest_floor(m, state.end))) {
+            return std::nullopt;
+        }
+        cache_.schedule().work(state, scheduler_, r_[m]);
+        cache_.travel_on(state, scheduler_, r_[m], m + 1 < n_ ? r_[m + 1] : location(0));
+    }
+    return state.end;
+}
+
+std::int64_t TimedCandidate::early_rest_floor(std::size_t m, std::int64_t lead) const {
+    if (!cache_.lipschitz()) {
+        return 0;
+    }
+    const std::int64_t rest =
+        current_.time_report->lateness.seconds - cache_.before_work(m).lateness;
+    return std::max<std::int64_t>(0, rest - lead * cache_.late_from(m));
+}
+
+TimedCandidate::State TimedCandidate::segment_floor(State state) const {
+    const SegmentRuns runs = candidate_.runs();
+    state.lateness = 0;
+    for (std::size_t k = 0; k < runs.count; ++k) {
+        const SegmentRun& run = runs.runs[k];
+        State part{state.end, 0};
+        cache_.pass_stretch(part, run.first, run.last, run.backward);
+        state.lateness += std::max<std::int64_t>(0, part.lateness);
+        state.end = part.end;
+        const std::size_t leaving = run.backward ? run.first : run.last;
+        const std::size_t next =
+            k + 1 < runs.count
+                ? r_[runs.runs[k + 1].backward ? runs.runs[k + 1].last : runs.runs[k + 1].first]
+            : candidate_.j + 1 < n_ ? r_[candidate_.j + 1]
+                                    : location(0);
+        cache_.travel_on(state, scheduler_, r_[leaving], next);
+    }
+    return state;
+}
+
+std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {
+    if (m >= n_) {
+        return 0;
+    }
+    const State& reference = cache_.before_work(m);
+    if (earliest >= reference.end &&
+        (cache_.schedule().monotone() || reference.end > cache_.suffix_last_end(m))) {
+        return current_.time_report->lateness.seconds - reference.lateness;
+    }
+    return earliest < reference.end ? early_rest_floor(m, reference.end - earliest) : 0;
+}
+
+std::optional<TimeReport> TimedCandidate::report(Cut cut) const {
+    std::int64_t start = 0;
+    State state = start_state(start);
+    // A cut may come without the candidate's travel: it then cuts on lateness alone until a tie
+    // needs the travel, which is summed once.
+    const auto know_travel = [&] {
+        if (cut.travel == Cut::unknown) {
+            cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
+        }
+    };
+    if (cut.on && state.lateness == cut.current_lateness) {
+        know_travel();
+        if (cut.hopeless(state.lateness)) {
+            return std::nullopt;
+        }
+    }
+    std::int64_t floor = 0;
+    if (cut.on && cache_.stretches()) {
+        const State least = segment_floor(state);
+        floor = rest_floor(candidate_.j + 1, least.end);
+        const std::int64_t bound = state.lateness + least.lateness + floor;
+        if (bound > cut.current_lateness) {
+            return std::nullopt;
+        }
+        know_travel();
+        if (cut.hopeless(bound)) {
+            return std::nullopt;
+        }
+    }
+    know_travel();
+    if (!moved_segment(state, cut, floor)) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> end = rest_of_tour(state, cut);
+    if (!end) {
+        return std::nullopt;
+    }
+    // Working time is the sum of the positive jobs, the same for every route.
+    TimeReport report;
+    report.start_time = Instant{start, 0};
+    report.end_time = Instant{*end, 0};
+    report.duration = Duration::of_seconds(*end - start);
+    report.lateness = Duration::of_seconds(state.lateness);
+    report.working_time = current_.time_report->working_time;
+    report.traveling_time = Duration::of_seconds(cut.travel);
+    report.waiting_time = report.duration - report.working_time - report.traveling_time;
+    return report;
+}
+
+}  // namespace ambling_heron

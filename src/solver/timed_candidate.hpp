@@ -1,0 +1,80 @@
+#pragma once
+
+#include "output/solution.hpp"
+#include "penalties/time/time_input.hpp"
+#include "penalties/time/time_output.hpp"
+#include "solver/candidate.hpp"
+#include "solver/current_schedule.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace ambling_heron {
+
+// When the search only asks whether a candidate is better, its evaluation may stop as soon as it
+// cannot be: lateness only grows along a route, so once a bound on the candidate's reaches
+// current's and its travel is longer, or passes current's, it is not better.
+struct Cut {
+    bool on;
+    std::int64_t current_lateness;
+    std::int64_t current_travel;
+    std::int64_t travel;  // the candidate's, or unknown: then only lateness cuts
+    static constexpr std::int64_t unknown = INT64_MIN;
+
+    bool hopeless(std::int64_t lateness_bound) const {
+        return on && (lateness_bound > current_lateness ||
+                      (lateness_bound == current_lateness && travel > current_travel));
+    }
+};
+
+// The schedule of one candidate, from the caches of the current solution they were refreshed
+// for, in three parts: the state where the work at position i may start (and the instant the
+// schedule starts); the moved segment i..j; the rest of the tour, which visits what current
+// visits, returning where the tour ends. Each stops once the cut finds the candidate hopeless.
+class TimedCandidate {
+public:
+    using State = CurrentSchedule::State;
+
+    TimedCandidate(const CurrentSchedule& cache,
+                   const TimeScheduler& scheduler,
+                   const Solution& current,
+                   Candidate candidate);
+
+    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
+    // none when the cut is on and the candidate is provably not better than current.
+    std::optional<TimeReport> report(Cut cut) const;
+
+private:
+    std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
+    State start_state(std::int64_t& start) const;
+    bool moved_segment(State& state, Cut cut, std::int64_t rest_floor) const;
+    // Lower bounds that can rule a candidate out before its moved segment is simulated. Waits
+    // only delay, and a work's lateness is how far it ends past its last window, if at all: so
+    // the segment, done from `state` (where it starts) without a wait, ends no later than it
+    // does, and each of its runs of current's positions adds at least the sum of those margins
+    // without waits, which pass_stretch gives in closed form. The result: where the segment
+    // reaches j + 1 (or the first location) at the earliest, and that lower bound on its
+    // lateness.
+    State segment_floor(State state) const;
+    // The lateness the rest of the tour from position m (current's positions m on, unchanged)
+    // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
+    // earlier than current got there, and a later start can only add lateness (monotone
+    // schedules, or past every window of the rest), the rest adds at least what it added to
+    // current; if earlier, and no action ends more than its start moves (one window that fits
+    // each job, no operating hours), at least that less the lead at each position where
+    // current is late.
+    std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const;
+    // The second bound for a candidate `lead` seconds ahead of current at position m.
+    std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
+    std::optional<std::int64_t> rest_of_tour(State& state, Cut cut) const;
+
+    const CurrentSchedule& cache_;
+    const TimeScheduler& scheduler_;
+    const Solution& current_;
+    const Route& r_;
+    Candidate candidate_;
+    std::size_t n_;
+};
+
+}  // namespace ambling_heron

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "local_moves/local_moves.hpp"
+#include "output/solution.hpp"
+#include "penalties/distance/distance_matrix.hpp"
+#include "solver/candidate.hpp"
+#include "solver/leg_sums.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ambling_heron {
+
+// What the length of current's tour and of its candidates needs: the sums of current's legs and,
+// on distances alone, the search's own dense copies of the matrix, current's legs that skip
+// positions, and lower bounds by blocks that let a scan pass over candidates.
+class TourLength {
+public:
+    // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
+    // copies where every entry fits them (on distances alone).
+    static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
+
+    // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
+    bool exact() const { return exact_; }
+    // Whether the dense copies exist; then first_shorter scans on them.
+    bool dense() const { return !into16_.empty() || !into32_.empty(); }
+
+    // For a new current route `r`, which changed only at positions from..to.
+    void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
+
+    // The length of the candidate's tour (exact when exact()).
+    std::uint64_t
+    candidate_distance(const DistanceMatrix& matrix, const Route& r, Candidate candidate) const;
+
+    // With the dense copies: the first j in [from, to) at which `move` at (i, j) gives a tour
+    // shorter than `distance` (current's), in order, or `to` when none does. Makes the bounds it
+    // reads, which is why it is not const.
+    std::size_t first_shorter(const Route& r,
+                              std::uint64_t distance,
+                              LocalMove move,
+                              std::size_t i,
+                              std::size_t from,
+                              std::size_t to);
+
+private:
+    template <class Visit>
+    auto with_dense_legs(Visit visit) const;
+
+    // Lower bounds for scans on the dense copies. A move's change of the tour's length at (i, j)
+    // is a part that depends on i alone, plus legs between i's locations and j's, plus a part
+    // that depends on j alone (current's legs around j, and a reversal's change of the inside).
+    // Each leg between the two sides is at least the least leg out of or into its j-side
+    // location, so the change is at least the i part plus floor(j), a sum over j's side only.
+    // A candidate whose bound is not negative cannot improve, and a block of positions whose
+    // least floor gives such a bound holds none. Floors are made lazily, one kind of move at a
+    // time, from where an accepted move left them stale.
+    //
+    // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
+    // almost never positive, and checking it only cost time.
+    static constexpr std::size_t floor_block = 32;
+    static constexpr std::size_t floor_kinds = 5;  // reverse, rotate left, rotate right by 1..3
+    static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
+    static std::size_t floor_kind(LocalMove move) {
+        return move.kind == LocalMove::Kind::rotate_right  ? 1 + move.amount
+               : move.kind == LocalMove::Kind::rotate_left ? 1
+                                                           : 0;
+    }
+    // The least j - i at which a floor covers the pair: from there the move's legs are its
+    // generic ones (a rotation of the whole segment differs).
+    static std::size_t least_span(LocalMove move) {
+        return move.kind == LocalMove::Kind::reverse ? 1 : move.amount;
+    }
+    // Current's legs from position a to b (a <= b), as a signed figure for the bounds.
+    std::int64_t forward_legs(std::size_t a, std::size_t b) const {
+        return static_cast<std::int64_t>(legs_.between(a, b));
+    }
+    template <class Legs>
+    std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
+    // Makes the floors of `kind` up to the end of `block`, and gives the block's least.
+    template <class Legs>
+    std::int64_t block_floor(
+        const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block);
+    template <class Legs>
+    std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
+    template <class Legs>
+    std::size_t scan(const Legs& legs,
+                     const Route& r,
+                     std::uint64_t distance,
+                     LocalMove move,
+                     std::size_t i,
+                     std::size_t from,
+                     std::size_t to);
+
+    std::size_t n_ = 0;
+    bool exact_ = false;
+    LegSums<std::uint64_t> legs_;
+    // On distances alone, the search's own dense copies of the matrix's first n columns, as rows
+    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]), in 16 or 32 bits when every
+    // entry fits (else none): together at most the caller's matrix in memory. A scan over j reads
+    // legs from and into fixed locations; swaps and rotations read legs into position i's
+    // location, which the caller's matrix holds in a new row at every j.
+    std::vector<std::uint16_t> from16_;
+    std::vector<std::uint16_t> into16_;
+    std::vector<std::uint32_t> from32_;
+    std::vector<std::uint32_t> into32_;
+    // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
+    // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
+    std::array<std::vector<std::uint64_t>, 3> skips_;
+    // With the dense copy: the least leg out of and into each location (between two different
+    // locations, as every leg of a route is), and each kind's floors at every position and
+    // least floors of every block, valid for the first floors_made_[kind] blocks.
+    std::vector<std::int64_t> least_out_;
+    std::vector<std::int64_t> least_in_;
+    std::array<std::vector<std::int64_t>, floor_kinds> floors_;
+    std::array<std::vector<std::int64_t>, floor_kinds> block_floors_;
+    std::array<std::size_t, floor_kinds> floors_made_{};
+};
+
+}  // namespace ambling_heron
