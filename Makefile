@@ -39,7 +39,7 @@ cpp-test: deps
 	@scripts/run-tests --cpp-only $(PYTHONS)
 
 format-check:
-	@clang-format --dry-run --Werror $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/cpp/*.cpp' 'tests/cpp/*.hpp' 'bench/*.cpp')
+	@clang-format --dry-run --Werror $$(git ls-files 'src/*.cpp' 'src/*.hpp' 'tests/cpp/*.cpp' 'tests/cpp/*.hpp' 'tests/fuzz/*.cpp' 'bench/*.cpp')
 
 # Repetitions interleaved at random, so that full and incremental runs of one instance meet the
 # same load on a shared machine; compare the medians.

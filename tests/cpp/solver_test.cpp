@@ -83,8 +83,8 @@ TEST(Solver, InterruptCheckRunsBeforeTheDescentAndEndsTheSearch) {
     EXPECT_EQ(calls, 1);
 }
 
-// Interrupts are looked for inside scans too, a few hundred candidates apart, both ways of
-// judging candidates; an exception thrown there ends the search.
+// Interrupts are looked for inside scans too, both ways of judging candidates (every 8 candidates
+// evaluated in full, every 256 judged incrementally); an exception thrown there ends the search.
 TEST(Solver, ScansLookForInterruptsBetweenSweeps) {
     for (const auto evaluation :
          {Solver::Evaluation::incremental_where_safe, Solver::Evaluation::full}) {

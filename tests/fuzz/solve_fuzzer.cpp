@@ -20,7 +20,9 @@ using namespace ambling_heron;
 
 class Bytes {
 public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    Bytes(const std::uint8_t* data, std::size_t size)
+        : data_(data)
+        , size_(size) {}
 
     std::uint8_t byte() {
         if (offset_ >= size_) {
@@ -88,7 +90,7 @@ SolveInputs read_inputs(Bytes& in, bool& hours) {
     const auto duration = [&] {
         const std::uint64_t v = in.value(20'000);
         return long_limit != 0 && v > long_limit && v < (std::uint64_t{1} << 63) ? v % long_limit
-                                                                                   : v;
+                                                                                 : v;
     };
     if (flags & 1) {
         RawMatrix matrix(in.byte() % 8 == 0 ? width : n);
@@ -192,7 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (copy.time_limit) {
             limit = Duration::from_seconds(*copy.time_limit);
         }
-        Solver solver(limit, std::move(scheduler), DistanceMatrix{copy.distance_matrix},
+        Solver solver(limit,
+                      std::move(scheduler),
+                      DistanceMatrix{copy.distance_matrix},
                       Solver::Evaluation::full);
         solver.solve();
         if (solver.best().distance_overflow) {
