@@ -204,7 +204,7 @@ void CurrentSchedule::pass_stretch(State& state,
 
 std::int64_t CurrentSchedule::candidate_travel(const TimeScheduler& scheduler,
                                                const Route& r,
-                                               Candidate candidate) const {
+                                               const Candidate& candidate) const {
     const auto moved = [&](const auto& legs) {
         const std::int64_t total = travel_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
         return moved_total<std::int64_t>(

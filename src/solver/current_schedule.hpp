@@ -47,8 +47,9 @@ public:
     void pass_stretch(State& state, std::size_t first, std::size_t last, bool backward) const;
 
     // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
-    std::int64_t
-    candidate_travel(const TimeScheduler& scheduler, const Route& r, Candidate candidate) const;
+    std::int64_t candidate_travel(const TimeScheduler& scheduler,
+                                  const Route& r,
+                                  const Candidate& candidate) const;
 
     const WholeSecondSchedule& schedule() const { return schedule_; }
     // Whether the caller's durations are read for every leg (no dense copy).

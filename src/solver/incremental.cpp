@@ -50,7 +50,7 @@ void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
     }
 }
 
-void IncrementalEvaluator::accept(Candidate candidate) {
+void IncrementalEvaluator::accept(const Candidate& candidate) {
     const auto [move, i, j] = candidate;
     if (!length_.exact()) {
         // A tour's sum may saturate: evaluate it in full, as the rest of this case does.
@@ -96,7 +96,7 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     return to;
 }
 
-bool IncrementalEvaluator::improves(Candidate candidate) const {
+bool IncrementalEvaluator::improves(const Candidate& candidate) const {
     if (schedule_) {
         return timed_improves(candidate);
     }
@@ -104,21 +104,21 @@ bool IncrementalEvaluator::improves(Candidate candidate) const {
            current_.distance;
 }
 
-TimeReport IncrementalEvaluator::candidate_report(Candidate candidate) const {
+TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) const {
     AH_CHECK(schedule_);
     const TimeScheduler& scheduler = *penalizer_->time_scheduler();
     const Cut no_cut{
         false, 0, 0, schedule_->candidate_travel(scheduler, current_.route, candidate)};
-    return *TimedCandidate(*schedule_, scheduler, current_, candidate).report(no_cut);
+    return *TimedCandidate::report(*schedule_, scheduler, current_, candidate, no_cut);
 }
 
-bool IncrementalEvaluator::timed_improves(Candidate candidate) const {
+bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
     const TimeScheduler& scheduler = *penalizer_->time_scheduler();
     const TimeReport& current_report = *current_.time_report;
     const Cut cut{
         true, current_report.lateness.seconds, current_report.traveling_time.seconds, Cut::unknown};
     const std::optional<TimeReport> report =
-        TimedCandidate(*schedule_, scheduler, current_, candidate).report(cut);
+        TimedCandidate::report(*schedule_, scheduler, current_, candidate, cut);
     if (!report) {
         return false;
     }

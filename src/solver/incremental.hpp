@@ -29,7 +29,7 @@ public:
     void reset(Solution current);
 
     // True when the candidate gives a strictly better solution than current.
-    bool improves(Candidate candidate) const;
+    bool improves(const Candidate& candidate) const;
 
     // The first j in [from, to) at which `move` at (i, j) improves current, in order, or `to`
     // when none does: what asking improves for each j in turn gives, in one call, so that a scan
@@ -39,11 +39,11 @@ public:
     // Applies the candidate, which improves current, to current: the moved route with the
     // figures this evaluator derives for it (a full evaluation's, as the differential tests
     // check), and the caches refreshed for a route that changed at positions i..j.
-    void accept(Candidate candidate);
+    void accept(const Candidate& candidate);
 
     // The figures of the candidate's schedule (without events) as this evaluator derives them,
     // with time inputs; what improves compares, short of its early cuts.
-    TimeReport candidate_report(Candidate candidate) const;
+    TimeReport candidate_report(const Candidate& candidate) const;
 
 private:
     IncrementalEvaluator(const Penalizer& penalizer,
@@ -66,7 +66,7 @@ private:
         }
     }
 
-    bool timed_improves(Candidate candidate) const;
+    bool timed_improves(const Candidate& candidate) const;
 
     const Penalizer* penalizer_;
     Solution current_;

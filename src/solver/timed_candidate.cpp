@@ -20,7 +20,7 @@ struct Stretch {
 };
 
 // The longest run (the first of equal ones), where a shortcut spares the most.
-Stretch stretch_of(Candidate candidate) {
+Stretch stretch_of(const Candidate& candidate) {
     Stretch stretch{};
     std::size_t at = candidate.i;
     std::size_t longest = 0;
@@ -35,17 +35,6 @@ Stretch stretch_of(Candidate candidate) {
 }
 
 }  // namespace
-
-TimedCandidate::TimedCandidate(const CurrentSchedule& cache,
-                               const TimeScheduler& scheduler,
-                               const Solution& current,
-                               Candidate candidate)
-    : cache_(cache)
-    , scheduler_(scheduler)
-    , current_(current)
-    , r_(current.route)
-    , candidate_(candidate)
-    , n_(current.route.size()) {}
 
 // No cut here: before the segment, the candidate's lateness is current's up to position i - 1,
 // which is at most current's, and its travel is not known yet.
@@ -212,6 +201,14 @@ std::optional<TimeReport> TimedCandidate::report(Cut cut) const {
     report.traveling_time = Duration::of_seconds(cut.travel);
     report.waiting_time = report.duration - report.working_time - report.traveling_time;
     return report;
+}
+
+std::optional<TimeReport> TimedCandidate::report(const CurrentSchedule& cache,
+                                                 const TimeScheduler& scheduler,
+                                                 const Solution& current,
+                                                 const Candidate& candidate,
+                                                 Cut cut) {
+    return TimedCandidate(cache, scheduler, current, candidate).report(cut);
 }
 
 }  // namespace ambling_heron

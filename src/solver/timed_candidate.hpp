@@ -36,16 +36,28 @@ class TimedCandidate {
 public:
     using State = CurrentSchedule::State;
 
+    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
+    // none when the cut is on and the candidate is provably not better than current. One call
+    // per candidate: what it calls inlines here.
+    static std::optional<TimeReport> report(const CurrentSchedule& cache,
+                                            const TimeScheduler& scheduler,
+                                            const Solution& current,
+                                            const Candidate& candidate,
+                                            Cut cut);
+
+private:
     TimedCandidate(const CurrentSchedule& cache,
                    const TimeScheduler& scheduler,
                    const Solution& current,
-                   Candidate candidate);
+                   const Candidate& candidate)
+        : cache_(cache)
+        , scheduler_(scheduler)
+        , current_(current)
+        , r_(current.route)
+        , candidate_(candidate)
+        , n_(current.route.size()) {}
 
-    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
-    // none when the cut is on and the candidate is provably not better than current.
     std::optional<TimeReport> report(Cut cut) const;
-
-private:
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
     State start_state(std::int64_t& start) const;
     bool moved_segment(State& state, Cut cut, std::int64_t rest_floor) const;

@@ -142,7 +142,7 @@ void TourLength::refresh(const DistanceMatrix& matrix,
 
 std::uint64_t TourLength::candidate_distance(const DistanceMatrix& matrix,
                                              const Route& r,
-                                             Candidate candidate) const {
+                                             const Candidate& candidate) const {
     const auto& rows = matrix.rows;
     const std::uint64_t total = legs_.forward[n_ - 1] + rows[r[n_ - 1]][r[0]];
     const auto moved = [&](const auto& legs) {

@@ -32,8 +32,9 @@ public:
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
 
     // The length of the candidate's tour (exact when exact()).
-    std::uint64_t
-    candidate_distance(const DistanceMatrix& matrix, const Route& r, Candidate candidate) const;
+    std::uint64_t candidate_distance(const DistanceMatrix& matrix,
+                                     const Route& r,
+                                     const Candidate& candidate) const;
 
     // With the dense copies: the first j in [from, to) at which `move` at (i, j) gives a tour
     // shorter than `distance` (current's), in order, or `to` when none does. Makes the bounds it
