@@ -37,8 +37,8 @@ public:
     using State = CurrentSchedule::State;
 
     // The figures of the candidate's schedule (without events), as a full evaluation gives them;
-    // none when the cut is on and the candidate is provably not better than current. One call
-    // per candidate: what it calls inlines here.
+    // none when the cut is on and the candidate is provably not better than current. The object
+    // of the parts below lives for this one call.
     static std::optional<TimeReport> report(const CurrentSchedule& cache,
                                             const TimeScheduler& scheduler,
                                             const Solution& current,
