@@ -7,6 +7,7 @@ check_inputs() looks at everything before anything is solved.
 
 from __future__ import annotations
 
+import datetime
 import operator
 import warnings
 from collections.abc import Mapping
@@ -20,7 +21,7 @@ _DAY = 86_400
 _END_OF_1970 = 365 * _DAY
 # Timestamps past this are after the year 5138: milliseconds, most likely.
 _SECONDS_UNTIL_5138 = 10**11
-_SECONDS_PER_YEAR = 31_556_952  # the Gregorian year's mean
+_DAYS_PER_400_YEARS = 146_097
 
 
 class SolveInputs(TypedDict, total=False):
@@ -91,6 +92,12 @@ def _count(count: int, what: str) -> str:
 
 def _clock(seconds: int) -> str:
     return f"{seconds // 3600:02}:{seconds // 60 % 60:02}:{seconds % 60:02}"
+
+
+def _year(timestamp: int) -> int:
+    """The UTC year of a Unix timestamp, also beyond the years that datetime reaches."""
+    cycles, days = divmod(timestamp // _DAY, _DAYS_PER_400_YEARS)
+    return (datetime.date(1970, 1, 1) + datetime.timedelta(days)).year + 400 * cycles
 
 
 def _warn(message: str) -> None:
@@ -204,7 +211,7 @@ def _check_windows(windows: list[list[tuple[int, int]]]) -> None:
             if early is None and end < _END_OF_1970:
                 early = f"time_windows[{i}][{j}] is ({start}, {end}), in 1970"
             if late is None and end > _SECONDS_UNTIL_5138:
-                late = f"time_windows[{i}][{j}] is ({start}, {end}), in the year {1970 + end // _SECONDS_PER_YEAR}"
+                late = f"time_windows[{i}][{j}] is ({start}, {end}), in the year {_year(end)}"
         for j in range(1, len(location)):
             if location[j][0] < location[j - 1][0] or location[j][1] < location[j - 1][1]:
                 _warn(f"time_windows[{i}] is not in time order: window {j} {location[j]} comes before window "

@@ -63,11 +63,13 @@ def _repaired(text: str) -> str:
 
 def _parse(path: Union[str, Path]) -> dict[str, Any]:
     vrplib = _vrplib()
-    text = Path(path).read_text()
+    # EUC_2D distances are rounded here, from the coordinates, as TSPLIB rounds them.
     try:
-        return dict(vrplib.parse_vrplib(text))
+        return dict(vrplib.read_instance(path, compute_edge_weights=False))
     except (ValueError, TypeError):
-        return dict(vrplib.parse_vrplib(_repaired(text)))
+        from vrplib.parse import parse_vrplib
+
+        return dict(parse_vrplib(_repaired(Path(path).read_text()), compute_edge_weights=False))
 
 
 def _matrix(values: Any) -> list[list[int]]:

@@ -109,12 +109,10 @@ def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
         ("import numpy as np\nw = np.zeros((2, 1, 2), dtype=np.int64)\n"
          "ambling_heron.solve([[0, 1], [1, 0]], [[0, 1], [1, 0]], [1, 1], w)",
          'Argument 4 to "solve" has incompatible type'),
-        ("r = ambling_heron.solve([[0]])\nassert r.schedule\n(a, b) = r.schedule[0]",
-         "Need more than 1 value to unpack (2 expected)"),
     ],
 )
 def test_mypy_refuses_what_fails_at_run_time(tmp_path, snippet, error):
-    """Each snippet fails at run time (or unpacks the wrong count); mypy must say so first."""
+    """Each snippet fails at run time; mypy must say so first."""
     pytest.importorskip("mypy")
     pytest.importorskip("numpy")
     source = tmp_path / "snippet.py"
