@@ -17,6 +17,7 @@ from .results import events
 if TYPE_CHECKING:
     from matplotlib.axes import Axes
     from matplotlib.figure import Figure
+    from matplotlib.transforms import Bbox
 
 COLOURS = {"work": "tab:green", "travel": "tab:blue", "wait": "tab:grey"}
 LABELS = {"work": "work at a stop", "travel": "travel", "wait": "waiting (window, hours, night)"}
@@ -71,7 +72,7 @@ def plot(result: ambling_heron.PyOutput, coordinates: Optional[Sequence[tuple[fl
         gantt.set_title(f"Schedule, {(result.end_time - result.start_time) / 3600:.1f} h, "
                         f"lateness {result.lateness} s")
         gantt.legend(handles=[Patch(color=COLOURS[kind], label=LABELS[kind]) for kind in COLOURS],
-                     loc="lower right", fontsize=8)
+                     loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=3, fontsize=8)
     if path is not None:
         figure.savefig(path, dpi=110)
     return figure
@@ -97,11 +98,12 @@ def _place_labels(axes: Axes, points: list[tuple[float, float]], texts: list[str
     Tries eight directions at growing distances; a label that finds no free place goes further
     out, with a line to its point.
     """
-    from matplotlib.transforms import Bbox
-
     figure = axes.get_figure()
     assert figure is not None
     figure.canvas.draw()
+    frame = axes.get_window_extent()
+    from matplotlib.transforms import Bbox
+
     marks = [axes.transData.transform(point) for point in points]
     taken = [Bbox.from_extents(x - 4, y - 4, x + 4, y + 4) for x, y in marks]
     directions = [(1, 1), (1, -1), (-1, 1), (-1, -1), (1, 0), (-1, 0), (0, 1), (0, -1)]
@@ -112,12 +114,16 @@ def _place_labels(axes: Axes, points: list[tuple[float, float]], texts: list[str
                 text, point, xytext=(dx * distance, dy * distance), textcoords="offset points",
                 fontsize=7, ha={1: "left", 0: "center", -1: "right"}[dx],
                 va={1: "bottom", 0: "center", -1: "top"}[dy])
-            box = annotation.get_window_extent()
-            if not any(box.overlaps(other) for other in taken):
+            box = annotation.get_window_extent().padded(2)
+            if _inside(box, frame) and not any(box.overlaps(other) for other in taken):
                 break
             annotation.remove()
         else:  # crowded: further out, with a line to its point
             annotation = axes.annotate(text, point, xytext=(0, -60), textcoords="offset points", fontsize=7,
                                        ha="center", arrowprops={"arrowstyle": "-", "color": "grey"})
-            box = annotation.get_window_extent()
+            box = annotation.get_window_extent().padded(2)
         taken.append(box)
+
+
+def _inside(box: Bbox, frame: Bbox) -> bool:
+    return frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1
