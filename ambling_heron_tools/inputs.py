@@ -25,14 +25,14 @@ _DAYS_PER_400_YEARS = 146_097
 
 
 class SolveInputs(TypedDict, total=False):
-    """The keyword arguments of ambling_heron.solve(), as plain lists."""
+    """The keyword arguments of ambling_heron.solve() that describe an instance (all but
+    time_limit), as plain lists."""
 
     distance_matrix: list[list[int]]
     duration_matrix: list[list[int]]  # seconds
     job_durations: list[int]  # seconds
     time_windows: list[list[tuple[int, int]]]  # Unix seconds, both ends inclusive
     operation_times: tuple[int, int]  # seconds after midnight UTC
-    time_limit: int  # seconds
 
 
 class InputWarning(UserWarning):
