@@ -59,14 +59,16 @@ def plot(result: ambling_heron.PyOutput, coordinates: Optional[Sequence[tuple[fl
         gantt = axes[-1]
         assert result.start_time is not None and result.end_time is not None
         position = {location: row for row, location in enumerate(result.route)}
-        for event in schedule:
+        for k, event in enumerate(schedule):
             location = event["location"]
+            if event["kind"] == "wait" and k + 1 < len(schedule):
+                location = schedule[k + 1]["location"]  # a wait for a window or opening: the stop's row
             row = position[location] if location is not None else len(position)
             gantt.barh(row, (event["end"] - event["start"]) / 3600,
                        left=(event["start"] - result.start_time) / 3600,
                        color=COLOURS[event["kind"]], edgecolor="black", linewidth=0.3)
         gantt.set_yticks(range(rows), [f"{order}: {label[k]}" for order, k in enumerate(result.route)]
-                         + ["travel and waits between stops"], fontsize=8 if rows < 40 else 5)
+                         + ["travel, and waits on the way"], fontsize=8 if rows < 40 else 5)
         gantt.invert_yaxis()
         gantt.set_xlabel("hours after the start of the schedule")
         gantt.set_title(f"Schedule, {(result.end_time - result.start_time) / 3600:.1f} h, "
