@@ -42,9 +42,9 @@ class InputWarning(UserWarning):
 def _items(value: object, where: str) -> list[object]:
     """The items of a sequence argument, as solve() iterates them."""
     if isinstance(value, str):
-        raise TypeError(f"{where} is a str: expected a sequence")
+        raise TypeError(f"{where} is of type str: expected a sequence")
     if isinstance(value, Mapping) or not (hasattr(value, "__getitem__") and hasattr(value, "__iter__")):
-        raise TypeError(f"{where} is a {type(value).__name__}: expected a sequence (a list, tuple or array)")
+        raise TypeError(f"{where} is of type {type(value).__name__}: expected a sequence (a list, tuple or array)")
     return list(value)
 
 
@@ -70,7 +70,7 @@ def _seconds(value: object, where: str) -> int:
 
 def _pair(value: object, where: str) -> tuple[int, int]:
     if not isinstance(value, tuple):
-        raise TypeError(f"{where} is a {type(value).__name__}: expected a (start, end) tuple")
+        raise TypeError(f"{where} is of type {type(value).__name__}: expected a (start, end) tuple")
     if len(value) != 2:
         raise ValueError(f"{where} has {len(value)} items: expected a (start, end) tuple")
     return _number(value[0], f"{where}[0]"), _number(value[1], f"{where}[1]")

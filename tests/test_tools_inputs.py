@@ -35,10 +35,10 @@ ERRORS = [
      (TypeError, "argument 'distance_matrix': 'float' object cannot be interpreted as an integer")),
     ({"distance_matrix": [[0, -1], [1, 0]]}, ValueError,
      "distance_matrix[0][1] is -1: expected a number from 0 to 2**64 - 1", (OverflowError, None)),
-    ({"distance_matrix": "ab"}, TypeError, "distance_matrix is a str: expected a sequence",
+    ({"distance_matrix": "ab"}, TypeError, "distance_matrix is of type str: expected a sequence",
      (TypeError, "argument 'distance_matrix': cannot extract a 'str' as a vector of values")),
     ({"distance_matrix": 5}, TypeError,
-     "distance_matrix is a int: expected a sequence (a list, tuple or array)",
+     "distance_matrix is of type int: expected a sequence (a list, tuple or array)",
      (TypeError, "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'")),
     (timed(job_durations=[HOUR]), ValueError,
      "job_durations has 1 entry: expected at least 2, one per location",
@@ -62,7 +62,7 @@ ERRORS = [
      f"time_windows[1][0] is ({at(12)}, {at(11)}): its start is after its end",
      (InternalError, "assertion failed: start <= end")),
     (timed(time_windows=[DAY, [[at(8), at(9)]]]), TypeError,
-     "time_windows[1][0] is a list: expected a (start, end) tuple",
+     "time_windows[1][0] is of type list: expected a (start, end) tuple",
      (TypeError, "argument 'time_windows': 'list' object cannot be converted to 'PyTuple'")),
     (timed(job_durations=[HOUR, 9_223_372_036_854_776]), ValueError,
      "job_durations[1] is 9223372036854776: expected at most 9223372036854775 seconds",
@@ -76,7 +76,7 @@ ERRORS = [
      "operation_times has 3 items: expected a (start, end) tuple",
      (ValueError, "expected tuple of length 2, but got tuple of length 3")),
     (timed(operation_times=[0, HOUR]), TypeError,
-     "operation_times is a list: expected a (start, end) tuple",
+     "operation_times is of type list: expected a (start, end) tuple",
      (TypeError, "argument 'operation_times': 'list' object cannot be converted to 'PyTuple'")),
     ({"distance_matrix": SQUARE2, "time_limit": 1.5}, TypeError,
      "time_limit is 1.5 (float): expected a whole number; round float arrays with np.rint(a).astype(np.int64)",
@@ -174,4 +174,4 @@ def test_numpy_arrays_are_checked_like_lists():
                                   "number; round float arrays with np.rint(a).astype(np.int64)")
     with pytest.raises(TypeError) as excinfo:
         check_inputs(SQUARE2, TRAVEL, [HOUR, HOUR], np.array([[[at(8), at(18)]]] * 2))
-    assert str(excinfo.value) == "time_windows[0][0] is a ndarray: expected a (start, end) tuple"
+    assert str(excinfo.value) == "time_windows[0][0] is of type ndarray: expected a (start, end) tuple"
