@@ -1,6 +1,6 @@
 """Solves the standard benchmark instances in the repository's data/ under a time limit.
 
-TSPTW instances are mapped as readers.py explains, so that zero lateness means a feasible tour
+TSPTW instances are mapped as ambling_heron_tools.readers explains (pip install ".[readers]"), so that zero lateness means a feasible tour
 and traveling_time / K is its cost; TSPLIB instances are solved on distances alone. The table
 shows each result next to the best-known value of the set's README.
 
@@ -15,7 +15,7 @@ import csv
 from pathlib import Path
 
 import ambling_heron
-from readers import read_tsplib, read_tsptw
+from ambling_heron_tools.readers import read_tsplib, read_tsptw
 
 DEFAULT_DATA = Path(__file__).resolve().parents[1] / "data"
 SCALE = 1000
@@ -45,8 +45,7 @@ def solve_one(file: Path, best: int, time_limit: int) -> dict[str, object]:
         cost = result.traveling_time / SCALE
         late: object = result.lateness
     else:
-        matrix, _ = read_tsplib(file)
-        result = ambling_heron.solve(matrix, time_limit=time_limit)
+        result = ambling_heron.solve(read_tsplib(file).matrix, time_limit=time_limit)
         cost = result.distance
         late = "-"
     return {

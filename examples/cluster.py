@@ -13,73 +13,31 @@ have kept of its own restarts.
     python examples/cluster.py --scheduler tcp://scheduler:8786    # join a running cluster
 
 Every worker needs ambling_heron installed (pip install . on each machine). Results cross the
-network as plain dicts: PyOutput objects do not pickle, and neither does the module's internal
-error, whose class is not a module attribute, so a worker turns a failure into a dict too.
+network as plain values (ambling_heron_tools.solve_plain): PyOutput objects do not pickle, and
+neither does the module's internal error, whose class is not a module attribute, so a worker
+turns a failure into a plain value too. On one machine, ambling_heron_tools.best_of does the
+same with a process pool.
 """
 
 from __future__ import annotations
 
 import argparse
 import time
-from typing import Any
 
 from dask.distributed import Client, LocalCluster
 
-import ambling_heron
+from ambling_heron_tools import SolveInputs, solve_plain
+from ambling_heron_tools.pool import best_of_outcomes
+from ambling_heron_tools.readers import read_tsplib, read_tsptw
 from benchmark_instances import DEFAULT_DATA, SCALE, best_known
-from readers import read_tsplib, read_tsptw
-from solve_inputs import SolveInputs
 
 
 def load(name: str) -> SolveInputs:
-    """The solve() inputs of a bundled instance: TSPTW files mapped as readers.py explains."""
+    """The solve() inputs of a bundled instance: TSPTW files mapped as ambling_heron_tools.readers explains."""
     file, _ = best_known(DEFAULT_DATA)[name]
     if file.suffix == ".tsptw":
         return read_tsptw(file).solve_inputs(SCALE)
-    matrix, _ = read_tsplib(file)
-    return {"distance_matrix": matrix}
-
-
-def internal_error_type() -> type[BaseException]:
-    """The module's internal error, which is not a module attribute: from a call that must fail."""
-    try:
-        ambling_heron.solve([])
-    except BaseException as error:  # noqa: B036 - the type derives from BaseException
-        return type(error)
-    raise AssertionError("an empty matrix must fail")
-
-
-def solve_to_dict(name: str, inputs: SolveInputs, time_limit: int) -> dict[str, Any]:
-    """Runs on a worker: one solve, kept as plain values (or the failure's message)."""
-    try:
-        result = ambling_heron.solve(**inputs, time_limit=time_limit)
-    except internal_error_type() as error:
-        return {"instance": name, "error": str(error)}
-    return {
-        "instance": name,
-        "route": result.route,
-        "distance": result.distance,
-        "lateness": result.lateness,
-        "traveling_time": result.traveling_time,
-        "duration": result.duration,
-        "waiting_time": result.waiting_time,
-        "descents": result.iterations,
-    }
-
-
-def rank(row: dict[str, Any]) -> tuple[int, ...]:
-    """The module's order of solutions: the time figures first when there are any."""
-    figures = ("lateness", "traveling_time", "duration", "waiting_time")
-    return tuple(row[name] for name in figures if row[name] is not None) + (row["distance"],)
-
-
-def best_of(rows: list[dict[str, Any]]) -> dict[str, Any]:
-    """The best of several solves of one instance; ties keep the first, as the search does."""
-    solved = [row for row in rows if "error" not in row]
-    if not solved:
-        return rows[0]
-    best = min(solved, key=rank)
-    return {**best, "descents": sum(row["descents"] for row in solved), "solves": len(solved)}
+    return read_tsplib(file).solve_inputs()
 
 
 def main() -> None:
@@ -91,6 +49,10 @@ def main() -> None:
     parser.add_argument("--restarts", type=int, default=2, help="solves of each instance, best kept")
     parser.add_argument("--time-limit", type=int, default=1, help="seconds per solve")
     args = parser.parse_args()
+    known = best_known(DEFAULT_DATA)
+    unknown = [name for name in args.names if name not in known]
+    if unknown:
+        parser.error(f"unknown instance {unknown[0]!r}; known: {', '.join(sorted(known))}")
 
     if args.scheduler:
         client = Client(args.scheduler)
@@ -101,19 +63,20 @@ def main() -> None:
     with client:
         started = time.perf_counter()
         # pure=False: identical calls are separate solves with their own random restarts.
-        futures = {name: [client.submit(solve_to_dict, name, load(name), args.time_limit, pure=False)
+        futures = {name: [client.submit(solve_plain, load(name), args.time_limit, pure=False)
                           for _ in range(args.restarts)]
                    for name in args.names}
-        results = {name: best_of(client.gather(runs)) for name, runs in futures.items()}
+        outcomes = {name: best_of_outcomes(client.gather(runs)) for name, runs in futures.items()}
         wall = time.perf_counter() - started
-    for name, row in results.items():
-        if "error" in row:
-            print(f"{name:<14} failed: {row['error']}")
+    for name, outcome in outcomes.items():
+        row = outcome.best
+        if row is None:
+            print(f"{name:<14} failed: {outcome.failures[0]}")
             continue
         late = "-" if row["lateness"] is None else row["lateness"]
         cost = row["distance"] if row["traveling_time"] is None else row["traveling_time"] / SCALE
-        print(f"{name:<14} lateness {late!s:>4}  cost {cost:>10.1f}  best of {row['solves']} solves, "
-              f"{row['descents']} descents")
+        print(f"{name:<14} lateness {late!s:>4}  cost {cost:>10.1f}  best of {len(outcome.results)} solves, "
+              f"{outcome.descents} descents")
     print(f"{len(args.names)} instances x {args.restarts} solves of {args.time_limit} s in {wall:.1f} s")
 
 

@@ -10,7 +10,7 @@ import math
 from dataclasses import dataclass
 from datetime import datetime, timezone
 
-from solve_inputs import SolveInputs
+from ambling_heron_tools import SolveInputs
 
 DAY = datetime(2026, 12, 21, tzinfo=timezone.utc)  # a Monday
 SPEED_M_PER_S = 20_000 / 3600

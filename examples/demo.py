@@ -3,8 +3,8 @@
 from __future__ import annotations
 
 import ambling_heron
+from ambling_heron_tools import check_inputs, stops, summary
 from delivery_day import STOPS, clock, inputs, minutes
-from stops import stop_times
 
 
 def print_schedule(result: ambling_heron.PyOutput) -> None:
@@ -20,6 +20,7 @@ def print_schedule(result: ambling_heron.PyOutput) -> None:
 
 def main() -> None:
     day = inputs()
+    check_inputs(**day)  # names the argument and location of anything solve() would trip on
 
     plain = ambling_heron.solve(day["distance_matrix"])
     print("Shortest tour by distance alone (one descent from the identity route):")
@@ -41,10 +42,12 @@ def main() -> None:
     print_schedule(result)
     print()
     print("  Per stop:")
-    print(f"  {'arrive':>6}  {'start':>5}  {'end':>5}  {'late':>5}  stop")
-    for stop in stop_times(result, day["time_windows"]):
+    print(f"  {'arrive':>6}  {'start':>5}  {'end':>5}  {'wait':>6}  {'late':>5}  stop")
+    for stop in stops(result, day["duration_matrix"], day["job_durations"], day["time_windows"]):
         print(f"  {clock(stop.arrival):>6}  {clock(stop.start):>5}  {clock(stop.end):>5}  "
-              f"{minutes(stop.lateness):>5}  {STOPS[stop.location].name}")
+              f"{minutes(stop.wait):>6}  {minutes(stop.lateness):>5}  {STOPS[stop.location].name}")
+    print()
+    print("  In one line:", summary(result))
 
 
 if __name__ == "__main__":

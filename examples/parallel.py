@@ -2,7 +2,7 @@
 
 solve() holds the interpreter lock for the whole search, so threads would take turns; separate
 processes run on separate cores. Each worker turns its result into a plain dict, which pickles
-(PyOutput objects do not cross process boundaries).
+(PyOutput objects do not cross process boundaries), with ambling_heron_tools.result_dict.
 
     python examples/parallel.py [--workers 4] [--time-limit 2] [--instances 8]
 """
@@ -15,6 +15,7 @@ import time
 from concurrent.futures import ProcessPoolExecutor
 
 import ambling_heron
+from ambling_heron_tools import ResultDict, result_dict
 
 
 def random_instance(seed: int, n: int = 60) -> list[list[int]]:
@@ -23,16 +24,9 @@ def random_instance(seed: int, n: int = 60) -> list[list[int]]:
     return [[round(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5) for bx, by in points] for ax, ay in points]
 
 
-def solve_to_dict(seed: int, time_limit: int) -> dict[str, object]:
+def solve_to_dict(seed: int, time_limit: int) -> ResultDict:
     """Runs in a worker process: solve, then keep only plain values."""
-    result = ambling_heron.solve(random_instance(seed), time_limit=time_limit)
-    return {
-        "seed": seed,
-        "route": result.route,
-        "distance": result.distance,
-        "descents": result.iterations,
-        "seconds": result.time_taken_microseconds / 1e6,
-    }
+    return result_dict(ambling_heron.solve(random_instance(seed), time_limit=time_limit))
 
 
 def main() -> None:
@@ -47,9 +41,9 @@ def main() -> None:
         futures = [pool.submit(solve_to_dict, seed, args.time_limit) for seed in range(args.instances)]
         results = [future.result() for future in futures]
     wall = time.perf_counter() - started
-    for row in results:
-        print(f"seed {row['seed']:>3}: distance {row['distance']:>6}, {row['descents']:>5} descents")
-    busy = sum(float(str(row["seconds"])) for row in results)
+    for seed, row in enumerate(results):
+        print(f"seed {seed:>3}: distance {row['distance']:>6}, {row['iterations']:>5} descents")
+    busy = sum(row["time_taken_microseconds"] for row in results) / 1e6
     print(f"{len(results)} solves, {busy:.1f} s of search in {wall:.1f} s of wall time")
 
 

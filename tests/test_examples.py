@@ -40,15 +40,18 @@ def test_benchmark_instances_reach_known_values():
 
 
 @pytest.mark.parametrize(
-    "args, message",
+    "script, args, message",
     [
-        (["nosuch"], "unknown instance 'nosuch'"),
-        (["--data", "/nonexistent"], "no best_known.csv under /nonexistent"),
+        ("benchmark_instances.py", ["nosuch"], "unknown instance 'nosuch'"),
+        ("benchmark_instances.py", ["--data", "/nonexistent"], "no best_known.csv under /nonexistent"),
+        pytest.param("cluster.py", ["nosuch"], "unknown instance 'nosuch'; known: berlin52, ",
+                     marks=pytest.mark.skipif(importlib.util.find_spec("distributed") is None,
+                                              reason="needs the cluster extra")),
     ],
 )
-def test_benchmark_instances_fail_loudly_on_missing_data(args, message):
+def test_examples_fail_loudly_on_missing_data(script, args, message):
     completed = subprocess.run(
-        [sys.executable, "benchmark_instances.py", *args], cwd=EXAMPLES, capture_output=True,
+        [sys.executable, script, *args], cwd=EXAMPLES, capture_output=True,
         text=True, env={**os.environ, "PYTHONPATH": str(EXAMPLES)},
     )
     assert completed.returncode == 2
@@ -56,12 +59,10 @@ def test_benchmark_instances_fail_loudly_on_missing_data(args, message):
 
 
 def test_tsptw_mapping_makes_the_known_tour_on_time():
-    sys.path.insert(0, str(EXAMPLES))
-    try:
-        import ambling_heron
-        from readers import read_tsptw
-    finally:
-        sys.path.remove(str(EXAMPLES))
+    pytest.importorskip("vrplib")
+    import ambling_heron
+    from ambling_heron_tools.readers import read_tsptw
+
     instance = read_tsptw(DATA / "tsptw" / "dumas" / "n20w20.001.tsptw")
     tour_file = DATA / "tsptw" / "dumas" / "tours" / "n20w20.001.378.tour"
     numbers = tour_file.read_text().split("TOUR_SECTION")[1].split("-1")[0].split()
@@ -106,12 +107,8 @@ def test_cluster_keeps_the_best_of_several_solves_per_instance():
 
 
 def test_stop_times_follow_the_schedule():
-    sys.path.insert(0, str(EXAMPLES))
-    try:
-        import ambling_heron
-        from stops import stop_times
-    finally:
-        sys.path.remove(str(EXAMPLES))
+    import ambling_heron
+    from ambling_heron_tools import stops as stop_times
     from instances import HOUR, at
 
     # A job of zero (no events at all), one cut at closing time and resumed the next day, and
@@ -120,7 +117,7 @@ def test_stop_times_follow_the_schedule():
     jobs = [HOUR, 0, 10 * HOUR, 2 * HOUR]
     result = ambling_heron.solve([[0, 1, 1, 1]] * 4, [[0, 600, 600, 600]] * 4, jobs, windows,
                                  (8 * HOUR, 17 * HOUR))
-    stops = stop_times(result, windows)
+    stops = stop_times(result, [[0, 600, 600, 600]] * 4, jobs, windows)
     assert [stop.location for stop in stops] == result.route
     assert stops[0].arrival == result.start_time
     assert sum(stop.lateness for stop in stops) == result.lateness > 0

@@ -37,6 +37,9 @@ def test_wheel_from_sdist_installs_and_solves(tmp_path):
         "print(r.route, r.distance)\n"
         "site = pathlib.Path(sysconfig.get_paths()['platlib'])\n"
         "print((site / 'ambling_heron.pyi').exists(), (site / 'ambling_heron-stubs' / '__init__.pyi').exists())\n"
+        "import ambling_heron_tools as tools\n"
+        "print(pathlib.Path(tools.__file__).parent == site / 'ambling_heron_tools',"
+        " (site / 'ambling_heron_tools' / 'py.typed').exists(), tools.summary(r).split(',')[0])\n"
     )
     out = subprocess.run([str(python), "-c", script], check=True, capture_output=True, text=True,
                          cwd=tmp_path, timeout=60).stdout.splitlines()
@@ -45,3 +48,14 @@ def test_wheel_from_sdist_installs_and_solves(tmp_path):
     expected = ambling_heron.solve([[0, 2, 9], [1, 0, 6], [15, 7, 0]])
     assert out[0] == f"{expected.route} {expected.distance}"
     assert out[1] == "True True"
+    assert out[2] == "True True 3 stops"
+
+
+def test_find_python_finds_the_interpreter_make_test_uses():
+    version = f"{sys.version_info.major}.{sys.version_info.minor}"
+    found = subprocess.run([str(ROOT / "scripts" / "find-python"), version], capture_output=True, text=True,
+                           check=True).stdout.strip()
+    reported = subprocess.run([found, "-c", "import sys; print('%d.%d' % sys.version_info[:2])"],
+                              capture_output=True, text=True, check=True).stdout.strip()
+    assert reported == version
+    assert subprocess.run([str(ROOT / "scripts" / "find-python"), "2.1"], capture_output=True).returncode == 3

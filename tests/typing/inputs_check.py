@@ -14,6 +14,9 @@ from ambling_heron import solve
 square: npt.NDArray[np.int64] = np.array([[0, 1], [1, 0]], dtype=np.int64)
 narrow = np.asfortranarray(square.astype(np.uint16))
 day = 1_704_067_200
+floats: npt.NDArray[np.float64] = np.array([[0.0, 1.5], [1.5, 0.0]])
+flags: npt.NDArray[np.bool_] = np.array([[False, True], [True, False]])
+window_array = np.array([[[day, day + 60]], [[day, day + 60]]])  # shape (n, 1, 2)
 
 solve(square)
 solve(narrow, narrow, np.array([60, 60], dtype=np.int32), [[(day, day + 3600)], [(day, day + 7200)]])
@@ -26,3 +29,6 @@ solve([[0, 1], [1, 0]], time_windows=[[[day, day]]])  # type: ignore[list-item]
 solve([[0, 1], [1, 0]], operation_times=[0, 3600])  # type: ignore[arg-type]
 solve([[0, 1], [1, 0]], job_durations=["60", "60"])  # type: ignore[list-item]
 solve([[0, 1], [1, 0]], time_limit=1.5)  # type: ignore[arg-type]
+solve(floats)  # type: ignore[arg-type]
+solve(square, square, [60, 60], window_array)  # type: ignore[arg-type]
+solve(flags)  # type: ignore[arg-type]

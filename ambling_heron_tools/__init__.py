@@ -1,0 +1,31 @@
+"""What users do around ambling_heron.solve(): check the inputs, read instance files, turn a
+result into plain values, solve in worker processes, and draw the result.
+
+The readers need vrplib (the "readers" extra), the plot needs matplotlib (the "plot" extra);
+everything else needs only the module.
+"""
+
+from ._errors import InternalError, internal_error_type
+from .inputs import InputWarning, SolveInputs, check_inputs
+from .pool import BestOf, Failure, best_of, solve_plain
+from .results import Event, ResultDict, Stop, events, rank, result_dict, stops, summary
+
+__all__ = [
+    "BestOf",
+    "Event",
+    "Failure",
+    "InputWarning",
+    "InternalError",
+    "ResultDict",
+    "SolveInputs",
+    "Stop",
+    "best_of",
+    "check_inputs",
+    "events",
+    "internal_error_type",
+    "rank",
+    "result_dict",
+    "solve_plain",
+    "stops",
+    "summary",
+]

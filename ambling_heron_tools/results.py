@@ -1,0 +1,166 @@
+"""A result as plain values: one record per stop, a dict that pickles, a one-line summary."""
+
+from __future__ import annotations
+
+from collections.abc import Sequence
+from dataclasses import dataclass
+from typing import Optional, TypedDict, Union
+
+import ambling_heron
+
+Window = tuple[int, int]
+
+
+@dataclass(frozen=True)
+class Stop:
+    """One stop of a route; times are Unix seconds, durations seconds.
+
+    The wait is all the time between arrival and the end of the work that is not work: waiting
+    for a window, for opening time and for the nights a work is cut by. A stop whose job takes
+    no time does nothing at all, so it starts and ends when it is reached and never waits.
+    """
+
+    location: int
+    arrival: int  # the end of the travel that reached it; the schedule's start for the first
+    start: int  # the start of its first piece of work
+    end: int  # the end of its last piece of work
+    wait: int
+    lateness: int  # how far its work ended past the end of its location's last window
+
+
+class Event(TypedDict):
+    kind: str  # "work", "wait" or "travel"
+    location: Optional[int]  # the location of a work, None otherwise
+    start: int
+    end: int
+
+
+class ResultDict(TypedDict):
+    """Every figure of a result as plain values; None where solve() had no time inputs."""
+
+    route: list[int]
+    distance: int
+    lateness: Optional[int]
+    duration: Optional[int]
+    working_time: Optional[int]
+    waiting_time: Optional[int]
+    traveling_time: Optional[int]
+    start_time: Optional[int]
+    end_time: Optional[int]
+    iterations: int
+    time_taken_microseconds: int
+    schedule: Optional[list[Event]]
+
+
+def _kind(event: object) -> str:
+    return type(event).__name__.removeprefix("PyEvent_").lower()
+
+
+def events(result: ambling_heron.PyOutput) -> Optional[list[Event]]:
+    """The schedule as plain records, or None without time inputs."""
+    if result.schedule is None:
+        return None
+    plain: list[Event] = []
+    for event in result.schedule:
+        (payload,) = event
+        start, end = payload.window
+        plain.append({"kind": _kind(event), "location": getattr(payload, "location", None),
+                      "start": start, "end": end})
+    return plain
+
+
+def result_dict(result: ambling_heron.PyOutput) -> ResultDict:
+    """Everything a result holds, as a dict of plain values that pickles and compares."""
+    return {
+        "route": result.route,
+        "distance": result.distance,
+        "lateness": result.lateness,
+        "duration": result.duration,
+        "working_time": result.working_time,
+        "waiting_time": result.waiting_time,
+        "traveling_time": result.traveling_time,
+        "start_time": result.start_time,
+        "end_time": result.end_time,
+        "iterations": result.iterations,
+        "time_taken_microseconds": result.time_taken_microseconds,
+        "schedule": events(result),
+    }
+
+
+def rank(result: ResultDict) -> tuple[int, ...]:
+    """The module's order of results, smallest best: lateness, traveling time, duration, waiting
+    time, then distance; distance alone without time inputs."""
+    figures = (result["lateness"], result["traveling_time"], result["duration"], result["waiting_time"])
+    return tuple(figure for figure in figures if figure is not None) + (result["distance"],)
+
+
+def _span(seconds: int) -> str:
+    hours, rest = divmod(seconds, 3600)
+    return f"{hours} h {rest // 60:02} min" if hours else f"{rest // 60} min {rest % 60:02} s"
+
+
+def summary(result: Union[ambling_heron.PyOutput, ResultDict]) -> str:
+    """One line: size, distance, the time figures when there are any, descents and search time."""
+    plain = result if isinstance(result, dict) else result_dict(result)
+    parts = [f"{len(plain['route'])} stops", f"distance {plain['distance']}"]
+    if plain["lateness"] is not None:
+        assert plain["duration"] is not None and plain["traveling_time"] is not None
+        assert plain["waiting_time"] is not None and plain["working_time"] is not None
+        parts += [f"lateness {plain['lateness']} s", f"duration {_span(plain['duration'])}",
+                  f"working {_span(plain['working_time'])}", f"traveling {_span(plain['traveling_time'])}",
+                  f"waiting {_span(plain['waiting_time'])}"]
+    descents = plain["iterations"]
+    parts.append(f"{descents} descent{'' if descents == 1 else 's'} in "
+                 f"{plain['time_taken_microseconds'] / 1e6:.3f} s")
+    return ", ".join(parts)
+
+
+def stops(result: ambling_heron.PyOutput, duration_matrix: Sequence[Sequence[int]],
+          job_durations: Sequence[int], time_windows: Sequence[Sequence[Window]]) -> list[Stop]:
+    """One Stop per location of result.route, in visiting order, from the result's schedule.
+
+    Takes the time inputs the result was solved with: the schedule's travel pieces do not say
+    which leg they belong to, and a stop whose job takes no time has no pieces at all, so the
+    travel durations tell where one leg ends and the next begins.
+    """
+    schedule, start_time = events(result), result.start_time
+    if schedule is None or start_time is None:
+        raise ValueError("the result has no schedule: solve() ran without time inputs")
+    route = result.route
+    position = 0  # the next event of the schedule
+
+    def take(kind: str, seconds: int, location: Optional[int]) -> Optional[tuple[int, int]]:
+        """Consumes `seconds` of pieces of one kind and the waits among them: (first start, last end)."""
+        nonlocal position
+        first: Optional[int] = None
+        last = 0
+        while seconds > 0:
+            if position >= len(schedule):
+                raise ValueError("the schedule ends early: these are not the inputs it was solved with")
+            event = schedule[position]
+            position += 1
+            if event["kind"] == "wait":
+                continue
+            if event["kind"] != kind or event["location"] != location:
+                raise ValueError("the schedule does not match these inputs")
+            first = event["start"] if first is None else first
+            last = event["end"]
+            seconds -= last - event["start"]
+        return None if first is None else (first, last)
+
+    table: list[Stop] = []
+    arrival = start_time
+    for k, location in enumerate(route):
+        job = job_durations[location]
+        work = take("work", job, location)
+        if work is None:
+            start = end = arrival
+            lateness = 0
+        else:
+            start, end = work
+            windows = time_windows[location]
+            lateness = max(0, end - windows[-1][1]) if windows else 0
+        table.append(Stop(location, arrival, start, end, end - arrival - job if job > 0 else 0, lateness))
+        leg = take("travel", duration_matrix[location][route[(k + 1) % len(route)]], None)
+        arrival = end if leg is None else leg[1]
+    return table
