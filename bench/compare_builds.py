@@ -9,7 +9,8 @@ with each and comparing the output files:
     python bench/compare_builds.py --compare a.json b.json
 
 Instances: distances alone, late days with and without operating hours, long jobs under short
-hours, and the TSPTW files of data/ mapped as examples/readers.py maps them.
+hours, and the TSPTW files of data/ mapped as ambling_heron_tools.readers maps them (read from
+this checkout, so a build without the package installed runs it too; it needs vrplib).
 """
 
 from __future__ import annotations
@@ -22,12 +23,12 @@ from pathlib import Path
 from typing import Any, Iterator
 
 ROOT = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(ROOT / "examples"))
+sys.path.insert(0, str(ROOT))
 sys.path.insert(0, str(ROOT / "bench"))
 
 import ambling_heron  # noqa: E402
 from end_to_end import late_day, random_matrix  # noqa: E402
-from readers import read_tsptw  # noqa: E402
+from ambling_heron_tools.readers import read_tsptw  # noqa: E402
 
 MONDAY = 1_704_067_200
 
