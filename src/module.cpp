@@ -60,8 +60,7 @@ void check_signals() {
     }
 }
 
-PyObject*
-py_solve(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) noexcept {
+PyObject* py_solve(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guard<PyObject*>(nullptr, [&] {
         std::array<PyObject*, 6> arguments{};
         bind_arguments("solve",

@@ -174,3 +174,45 @@ GC_REENTRY = """
 )
 def test_classes_made_during_their_own_creation_are_made_once(inner, outer, check):
     assert run_python(GC_REENTRY.format(inner=inner, outer=outer, check=check)).strip() == "ok"
+
+
+# Daemon threads still inside solve, or inside item access of an event, when the script ends:
+# CPython ends each with pthread_exit as it asks for the interpreter lock back, which unwinds the
+# thread's stack through the module. Four threads make it likely that one is caught inside.
+DAEMON_AT_EXIT = """
+    import threading, time
+    import ambling_heron as ah
+    from instances import TWO_STOPS
+    class Index:
+        def __index__(self):
+            return {index}
+    matrix = [[Index()] * 50 for _ in range(50)]
+    event = ah.solve(**TWO_STOPS).schedule[0]
+    def work():
+        while True:
+            {call}
+    for _ in range(4):
+        threading.Thread(target=work, daemon=True).start()
+    time.sleep(0.2)
+"""
+
+
+@posix_only
+@pytest.mark.parametrize(
+    "index, call",
+    [("1", "ah.solve(matrix)"), ("0", "event[Index()]")],
+    ids=["solve", "event item"],
+)
+def test_daemon_threads_inside_the_module_at_exit_end_cleanly(index, call):
+    code = textwrap.dedent(DAEMON_AT_EXIT.format(index=index, call=call))
+    # Ten at a time, so that twenty runs take a few seconds.
+    codes = []
+    for _ in range(2):
+        children = [
+            subprocess.Popen([sys.executable, "-c", code], cwd=HERE, stderr=subprocess.PIPE, text=True)
+            for _ in range(10)
+        ]
+        for child in children:
+            _, errors = child.communicate(timeout=60)
+            codes.append((child.returncode, errors[-300:]))
+    assert [returncode for returncode, _ in codes] == [0] * 20, [c for c in codes if c[0]]

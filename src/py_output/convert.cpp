@@ -224,7 +224,7 @@ std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> to_windows(PyO
     return to_sequence(object, [](PyObject* windows) { return to_sequence(windows, to_pair); });
 }
 
-void prefix_type_error(const char* name) noexcept {
+void prefix_type_error(const char* name) {
 #if PY_VERSION_HEX >= 0x030C0000
     PyObject* raised = PyErr_GetRaisedException();
     if (raised == nullptr) {

@@ -44,7 +44,7 @@ std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> to_windows(PyO
 
 // Replaces a pending exception whose type is exactly TypeError by a new TypeError
 // "argument '{name}': " + str(old), keeping old's __cause__. Other exceptions stay as they are.
-void prefix_type_error(const char* name) noexcept;
+void prefix_type_error(const char* name);
 
 // Runs a conversion of the argument `name`, prefixing a TypeError it raises.
 template <class Convert>

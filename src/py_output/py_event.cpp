@@ -134,12 +134,12 @@ PyObject* new_payload(const EventValue& value) {
 
 // --- payload classes -------------------------------------------------------------------------
 
-PyObject* get_location(PyObject* self, void*) noexcept {
+PyObject* get_location(PyObject* self, void*) {
     return guard<PyObject*>(nullptr,
                             [&] { return check(PyLong_FromSize_t(value_of(self).location)); });
 }
 
-PyObject* get_window(PyObject* self, void*) noexcept {
+PyObject* get_window(PyObject* self, void*) {
     return guard<PyObject*>(nullptr, [&] {
         const EventValue& value = value_of(self);
         const PyRef start = unsigned_int(value.start);
@@ -205,7 +205,7 @@ EventKind variant_kind(PyTypeObject* type) {
     throw PyErrorSet{};
 }
 
-PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guard<PyObject*>(nullptr, [&] {
         const EventKind kind = variant_kind(type);
         const std::string function = std::string(kinds[index_of(kind)].variant) + ".__new__";
@@ -222,7 +222,7 @@ PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
     });
 }
 
-PyObject* get_payload(PyObject* self, void*) noexcept {
+PyObject* get_payload(PyObject* self, void*) {
     return guard<PyObject*>(nullptr, [&] { return new_payload(value_of(self)); });
 }
 
@@ -250,12 +250,12 @@ PyObject* event_item(PyObject* self, PyObject* index) {
     return new_payload(value_of(self));
 }
 
-PyObject* event_subscript(PyObject* self, PyObject* index) noexcept {
+PyObject* event_subscript(PyObject* self, PyObject* index) {
     return guard<PyObject*>(nullptr, [&] { return event_item(self, index); });
 }
 
 // Iteration goes through this slot: position 0 yields the payload, position 1 stops.
-PyObject* event_sequence_item(PyObject* self, Py_ssize_t position) noexcept {
+PyObject* event_sequence_item(PyObject* self, Py_ssize_t position) {
     return guard<PyObject*>(nullptr, [&] {
         PyRef index{check(PyLong_FromSsize_t(position))};
         return event_item(self, index.get());

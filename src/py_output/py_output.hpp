@@ -20,7 +20,7 @@ PyObject* wrap_py_output(PyTypeObject* type, PyOutput record);
 const char* type_name(PyTypeObject* type);
 
 // The tp_new of classes Python cannot construct: "No constructor defined for {__name__}".
-PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
+PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs);
 
 // Python ints of the unsigned values that Python sees: signed figures keep their bits.
 PyRef unsigned_int(std::uint64_t value);
