@@ -1,6 +1,7 @@
 """Binding and conversion of solve()'s arguments."""
 
 import gc
+import os
 import sys
 
 import pytest
@@ -191,6 +192,37 @@ def test_lying_or_failing_len_only_sizes_the_result():
 
     assert solve(Lies([[0, 1], [1, 0]], 10**12)).distance == 2
     assert solve(Lies([[0, 1], [1, 0]], None)).distance == 2
+
+
+LYING_ROWS = """
+    import resource
+    from ambling_heron import solve
+    class Row(list):
+        def __len__(self):
+            return 2**40
+    matrix = [Row([1] * 2000) for _ in range(2000)]
+    with open("/proc/self/status") as status:
+        used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+    limit = used + 2**30
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    try:
+        solve(matrix, duration_matrix=0)  # fails once the distance matrix is converted
+    except TypeError:
+        print("converted")
+"""
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="/proc and RLIMIT_AS")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="ASan maps terabytes")
+def test_lengths_that_lie_reserve_little_in_all(tmp_path):
+    # 2,000 rows that claim 2^40 entries each: reserving up to a cap per row took 8 MB a row,
+    # 16 GB in all, where the rows hold 32 MB. A gigabyte of address space is ample now.
+    import subprocess
+    import textwrap
+
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(LYING_ROWS)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.stdout.strip() == "converted", done.stderr
 
 
 def test_failures_leave_no_references_behind(internal_error):
