@@ -3,6 +3,7 @@
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import textwrap
@@ -216,3 +217,28 @@ def test_daemon_threads_inside_the_module_at_exit_end_cleanly(index, call):
             _, errors = child.communicate(timeout=60)
             codes.append((child.returncode, errors[-300:]))
     assert [returncode for returncode, _ in codes] == [0] * 20, [c for c in codes if c[0]]
+
+
+@posix_only
+def test_ctrl_c_reaches_the_recording_of_a_long_schedule():
+    # One location and a job of 4 * 10^6 s under one open second a day: the search is over at
+    # once, and recording its 8 * 10^6 events takes the rest of the call. Ctrl-C, sent a third
+    # of the way in, surfaced only when the recording was done.
+    inputs = dict(distance_matrix=[[0]], duration_matrix=[[0]], job_durations=[4 * 10**6],
+                  time_windows=[[(MONDAY, MONDAY + 10**12)]], operation_times=(0, 1))
+    started = time.monotonic()
+    assert len(solve(**inputs).schedule) == 8 * 10**6 - 1  # the last night is no wait
+    whole = time.monotonic() - started
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    delay = whole / 3
+    sender = subprocess.Popen(["sh", "-c", f"sleep {delay:.3f}; kill -INT {os.getpid()}"])
+    started = time.monotonic()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            solve(**inputs)
+    finally:
+        sender.wait()
+        signal.signal(signal.SIGINT, previous)
+    # Shell start-up delays the signal a little; a recording that looks for it ends soon after.
+    assert time.monotonic() - started < delay + (whole - delay) / 2
+    assert solve(**{**inputs, "job_durations": [10]}).working_time == 10

@@ -31,47 +31,63 @@ Penalizer::Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler
     : distance_matrix_(std::move(distance_matrix))
     , time_scheduler_(std::move(time_scheduler)) {}
 
-TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events) {
+TimeReport simulate_route(const Route& route,
+                          const TimeScheduler& scheduler,
+                          bool record_events,
+                          const std::function<void()>* check_interrupt) {
     const TimeWindows& first_windows = at(scheduler.time_windows, at(route, 0));
     TimeReport report = TimeReport::starting_at(at(first_windows.windows, 0).start);
+    // Every action appends to the route's one recorder.
+    EventRecorder recorder(check_interrupt);
+    EventRecorder* events = record_events ? &recorder : nullptr;
     const std::size_t n = route.size();
     for (std::size_t k = 0; k < n; ++k) {
-        simulate_work(report, scheduler, route[k], record_events);
-        simulate_travel(
-            report, scheduler, route[k], k + 1 < n ? route[k + 1] : route[0], record_events);
+        simulate_work(report, scheduler, route[k], events);
+        simulate_travel(report, scheduler, route[k], k + 1 < n ? route[k + 1] : route[0], events);
     }
+    report.schedule = recorder.take();
     return report;
 }
 
 void simulate_work(TimeReport& report,
                    const TimeScheduler& scheduler,
                    std::size_t loc,
-                   bool record_events) {
+                   EventRecorder* events) {
     const Duration job = at(scheduler.job_durations, loc);
     const TimeWindows& windows = at(scheduler.time_windows, loc);
-    report.extend(action_report(
-        job, &windows, scheduler.operation_times, report.end_time, false, loc, record_events));
+    report.extend(action_report(job,
+                                &windows,
+                                scheduler.operation_times,
+                                report.end_time,
+                                false,
+                                loc,
+                                events != nullptr,
+                                events));
 }
 
 void simulate_travel(TimeReport& report,
                      const TimeScheduler& scheduler,
                      std::size_t loc,
                      std::size_t next,
-                     bool record_events) {
+                     EventRecorder* events) {
     report.extend(action_report(scheduler.travel_duration(loc, next),
                                 nullptr,
                                 scheduler.operation_times,
                                 report.end_time,
                                 true,
                                 std::nullopt,
-                                record_events));
+                                events != nullptr,
+                                events));
 }
 
-Solution Penalizer::penalize(Route route, bool record_events) const {
+Solution Penalizer::penalize(Route route,
+                             bool record_events,
+                             const std::function<void()>* check_interrupt) const {
     const TourDistance tour = tour_distance(route, distance_matrix_);
     Solution solution;
     if (time_scheduler_) {
-        solution.time_report = simulate_route(route, *time_scheduler_, record_events);
+        solution.time_report =
+            simulate_route(route, *time_scheduler_, record_events, check_interrupt);
     }
     solution.route = std::move(route);
     solution.distance = tour.distance;

@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace ambling_heron {
@@ -15,8 +16,12 @@ class Penalizer {
 public:
     Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler> time_scheduler);
 
-    // Takes the route over. Only an evaluation with record_events fills the schedule.
-    Solution penalize(Route route, bool record_events) const;
+    // Takes the route over. Only an evaluation with record_events fills the schedule; while it
+    // records, check_interrupt (when given and set) is called every few thousand events and may
+    // throw to end it.
+    Solution penalize(Route route,
+                      bool record_events,
+                      const std::function<void()>* check_interrupt = nullptr) const;
 
     // The order of solutions: less when a is better. With time inputs the time figures decide
     // first and distance breaks their ties; without them distance alone.
@@ -60,15 +65,16 @@ private:
 
 // One position of the timed evaluation: the work at loc (reads its job duration, then its
 // windows), then the travel on to next (reads the row, then the entry of the duration matrix).
+// Events go to `events` unless it is null.
 void simulate_work(TimeReport& report,
                    const TimeScheduler& scheduler,
                    std::size_t loc,
-                   bool record_events);
+                   EventRecorder* events);
 void simulate_travel(TimeReport& report,
                      const TimeScheduler& scheduler,
                      std::size_t loc,
                      std::size_t next,
-                     bool record_events);
+                     EventRecorder* events);
 
 // Length of the closed tour, legs in route order and the return leg last; a sum past 2^64 - 1
 // saturates and sets overflow.
@@ -80,6 +86,10 @@ TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix);
 
 // The timed evaluation of a route: work at each location, then travel on, the last travel back
 // to the first location; the schedule starts at the first window of the first location.
-TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events);
+// check_interrupt as for Penalizer::penalize.
+TimeReport simulate_route(const Route& route,
+                          const TimeScheduler& scheduler,
+                          bool record_events,
+                          const std::function<void()>* check_interrupt = nullptr);
 
 }  // namespace ambling_heron

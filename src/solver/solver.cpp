@@ -119,7 +119,7 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
         }
         restart();
     }
-    best_ = penalizer_.penalize(best_.route, true);
+    best_ = penalizer_.penalize(best_.route, true, check_interrupt_);
     time_taken_ = elapsed();
 }
 

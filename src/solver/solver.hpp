@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace ambling_heron {
 
@@ -30,8 +31,9 @@ public:
            Evaluation evaluation = Evaluation::incremental_where_safe);
 
     // Runs the whole search once. check_interrupt, when set, is called wherever the clock is read
-    // (before each descent and each sweep) and every few hundred candidates of a scan, and may
-    // throw to end the search.
+    // (before each descent and each sweep), every few hundred candidates of a scan and every few
+    // thousand events while the best route's schedule is recorded, and may throw to end the
+    // search.
     void solve(const std::function<void()>& check_interrupt = {});
 
     // One scan of one move over every pair (i, j) with j - i > gap; true when a candidate was
@@ -39,6 +41,8 @@ public:
     bool run_move(LocalMove move, std::size_t gap);
 
     const Solution& best() const { return best_; }
+    // Hands the best solution over, its schedule not copied; best() is empty afterwards.
+    Solution take_best() { return std::move(best_); }
     std::uint64_t iterations() const { return iterations_; }
     Duration time_taken() const { return time_taken_; }
     // Candidates judged so far, for benchmarks.

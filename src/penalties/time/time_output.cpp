@@ -20,15 +20,40 @@ void TimeReport::extend(TimeReport&& other) {
     }
 }
 
+std::vector<ScheduleEvent> EventRecorder::take() {
+    std::vector<ScheduleEvent> events;
+    if (full_.empty()) {
+        events.swap(block_);
+        return events;
+    }
+    events.reserve(full_.size() * block_events + block_.size());
+    for (std::vector<ScheduleEvent>& block : full_) {
+        events.insert(events.end(), block.begin(), block.end());
+        std::vector<ScheduleEvent>().swap(block);
+    }
+    events.insert(events.end(), block_.begin(), block_.end());
+    std::vector<ScheduleEvent>().swap(block_);
+    full_.clear();
+    return events;
+}
+
+void EventRecorder::next_block() {
+    full_.push_back(std::move(block_));
+    block_ = std::vector<ScheduleEvent>();
+    block_.reserve(block_events);
+}
+
 TimeReport action_report(Duration duration,
                          const TimeWindows* time_windows,
                          const std::optional<OperationTimes>& operation_times,
                          Instant start,
                          bool is_travel,
                          std::optional<std::size_t> location,
-                         bool record_events) {
+                         bool record_events,
+                         EventRecorder* into) {
+    EventRecorder own;
+    EventRecorder* events = !record_events ? nullptr : into != nullptr ? into : &own;
     ActionFigures figures;
-    std::vector<ScheduleEvent> events;
     const Instant end = run_action(duration,
                                    time_windows,
                                    operation_times,
@@ -36,9 +61,9 @@ TimeReport action_report(Duration duration,
                                    is_travel,
                                    location.value_or(0),
                                    figures,
-                                   record_events ? &events : nullptr);
+                                   events);
     TimeReport report;
-    report.schedule = std::move(events);
+    report.schedule = own.take();
     report.start_time = start;
     report.end_time = end;
     report.duration = end - start;

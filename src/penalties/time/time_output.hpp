@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -51,6 +52,47 @@ struct TimeReport {
 
     // Appends other, which starts where this report ends, and takes over its events.
     void extend(TimeReport&& other);
+};
+
+// Where a recording simulation appends the events of a whole route. A long schedule grows in
+// blocks that are never copied while it grows, and is handed over as one vector of its exact
+// size, each block freed as soon as it is copied: the peak stays near the events' own size,
+// where growth by doubling and appending each action's events took two to three times that.
+// check_interrupt, when set, is called every interrupt_events events and may throw to end the
+// recording.
+class EventRecorder {
+public:
+    explicit EventRecorder(const std::function<void()>* check_interrupt = nullptr)
+        : check_interrupt_(check_interrupt) {}
+
+    void record(const ScheduleEvent& event) {
+        if (block_.size() == block_events) {
+            next_block();
+        }
+        block_.push_back(event);
+        if ((++recorded_ & (interrupt_events - 1)) == 0 && check_interrupt_ != nullptr &&
+            *check_interrupt_) {
+            (*check_interrupt_)();
+        }
+    }
+
+    // The events in the order recorded; the recorder is empty afterwards.
+    std::vector<ScheduleEvent> take();
+
+private:
+    // 48 MB: more than malloc ever serves from its heap, so each block is mapped on its own and
+    // goes back to the system when freed. The first block grows by doubling up to it, which
+    // keeps short schedules as small as they were.
+    static constexpr std::size_t block_events = std::size_t{1} << 20;
+    // About 4 ms of recording between looks.
+    static constexpr std::uint64_t interrupt_events = std::uint64_t{1} << 14;
+
+    void next_block();
+
+    std::vector<std::vector<ScheduleEvent>> full_;
+    std::vector<ScheduleEvent> block_;
+    std::uint64_t recorded_ = 0;
+    const std::function<void()>* check_interrupt_;
 };
 
 // The summed figures of actions, without their events.
@@ -232,7 +274,7 @@ typename Time::Point simulate_action(typename Time::Span remaining,
 // and in whole seconds it takes the closed forms.
 struct ReportKeeper {
     ActionFigures& figures;
-    std::vector<ScheduleEvent>* events;
+    EventRecorder* events;
     const std::optional<OperationTimes>& operation_times;
     bool closed_form;  // no events, and the action and the hours are whole seconds
     bool passes_days;
@@ -253,19 +295,19 @@ struct ReportKeeper {
     }
     void wait(Instant until, Duration length) {
         if (events != nullptr) {
-            events->emplace_back(WaitEvent{TimeWindow(until - length, until)});
+            events->record(WaitEvent{TimeWindow(until - length, until)});
         }
         figures.waiting += length;
     }
     void piece(bool is_travel, std::size_t location, Instant from, Instant to, Duration length) {
         if (is_travel) {
             if (events != nullptr) {
-                events->emplace_back(TravelEvent{TimeWindow(from, to)});
+                events->record(TravelEvent{TimeWindow(from, to)});
             }
             figures.traveling += length;
         } else {
             if (events != nullptr) {
-                events->emplace_back(WorkEvent{location, TimeWindow(from, to)});
+                events->record(WorkEvent{location, TimeWindow(from, to)});
             }
             figures.working += length;
         }
@@ -283,7 +325,7 @@ inline Instant run_action(Duration duration,
                           bool is_travel,
                           std::size_t location,
                           ActionFigures& figures,
-                          std::vector<ScheduleEvent>* events) {
+                          EventRecorder* events) {
     // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form;
     // so do the days of a long work inside one window (see open_days_to_pass).
     const bool closed_form = events == nullptr && duration.nanos == 0 &&
@@ -299,13 +341,15 @@ inline Instant run_action(Duration duration,
 }
 
 // One work (windows and location given) or one travel (neither given): waits for the windows and
-// the operating hours, cuts the action at closing time and measures the lateness of a work.
+// the operating hours, cuts the action at closing time and measures the lateness of a work. With
+// record_events its events go to `into` when given (a route's recorder), else to the report.
 TimeReport action_report(Duration duration,
                          const TimeWindows* time_windows,
                          const std::optional<OperationTimes>& operation_times,
                          Instant start,
                          bool is_travel,
                          std::optional<std::size_t> location,
-                         bool record_events);
+                         bool record_events,
+                         EventRecorder* into = nullptr);
 
 }  // namespace ambling_heron
