@@ -70,7 +70,7 @@ PyObject* py_solve(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject
                        kwnames,
                        arguments);
         PyOutput output = solve(convert_inputs(arguments), check_signals);
-        return wrap_py_output(output_type, std::move(output));
+        return wrap_py_output(output_type, std::move(output)).release();
     });
 }
 
@@ -115,7 +115,8 @@ void module_body(PyObject* module) {
     PyRef module_name{check(PyModule_GetNameObject(module))};
     PyRef solve_function{check(PyCMethod_New(&solve_def, module, module_name.get(), nullptr))};
     add_to_module(module, solve_function.get());
-    PyRef type{check(create_py_output_type())};
+    PyRef type = create_py_output_type();
+    check(type.get());
     add_to_module(module, type.get());
     output_type = reinterpret_cast<PyTypeObject*>(type.release());  // kept for the process
 }

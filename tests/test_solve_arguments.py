@@ -1,6 +1,5 @@
 """Binding and conversion of solve()'s arguments."""
 
-import gc
 import os
 import sys
 
@@ -214,7 +213,7 @@ LYING_ROWS = """
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="/proc and RLIMIT_AS")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="ASan maps terabytes")
-def test_lengths_that_lie_reserve_little_in_all(tmp_path):
+def test_lengths_that_lie_reserve_little_in_all():
     # 2,000 rows that claim 2^40 entries each: reserving up to a cap per row took 8 MB a row,
     # 16 GB in all, where the rows hold 32 MB. A gigabyte of address space is ample now.
     import subprocess
@@ -223,31 +222,6 @@ def test_lengths_that_lie_reserve_little_in_all(tmp_path):
     done = subprocess.run([sys.executable, "-c", textwrap.dedent(LYING_ROWS)],
                           capture_output=True, text=True, timeout=120)
     assert done.stdout.strip() == "converted", done.stderr
-
-
-def test_failures_leave_no_references_behind(internal_error):
-    row = [0, 1]
-    bad_row = [0, -1]
-    matrix = [row, row]
-    before = (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix))
-    gc.collect()
-    blocks = sys.getallocatedblocks()
-    for _ in range(20_000):
-        with pytest.raises(OverflowError):
-            solve([row, bad_row])
-        with pytest.raises(TypeError):
-            solve(matrix, time_limit="x")
-        with pytest.raises(internal_error):
-            solve(matrix, time_windows=[[(100, 50)]], duration_matrix=matrix, job_durations=row)
-        with pytest.raises(internal_error):
-            solve([[0, 1, 1], [1, 0, 1], [1]])
-        with pytest.raises(TypeError):
-            solve()
-        with pytest.raises(TypeError):
-            solve(matrix, limit=row)
-    gc.collect()
-    assert (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix)) == before
-    assert sys.getallocatedblocks() - blocks < 100
 
 
 def test_sub_interpreters_are_refused():

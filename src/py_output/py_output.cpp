@@ -39,8 +39,8 @@ PyObject* get_route(PyObject* self, void*) {
         const Route route = record_of(self).route;
         PyRef list{check(PyList_New(static_cast<Py_ssize_t>(route.size())))};
         for (std::size_t k = 0; k < route.size(); ++k) {
-            PyObject* item = check(PyLong_FromSize_t(route[k]));
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);  // steals
+            PyRef item{check(PyLong_FromSize_t(route[k]))};
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item.release());  // steals
         }
         return list.release();
     });
@@ -160,13 +160,13 @@ PyRef signed_bits(std::int64_t value) {
     return unsigned_int(static_cast<std::uint64_t>(value));
 }
 
-PyObject* create_py_output_type() {
-    return PyType_FromSpec(&spec);
+PyRef create_py_output_type() {
+    return PyRef{PyType_FromSpec(&spec)};
 }
 
-PyObject* wrap_py_output(PyTypeObject* type, PyOutput record) {
-    PyObject* self = check(type->tp_alloc(type, 0));
-    std::construct_at(&reinterpret_cast<PyOutputObject*>(self)->record, std::move(record));
+PyRef wrap_py_output(PyTypeObject* type, PyOutput record) {
+    PyRef self{check(type->tp_alloc(type, 0))};
+    std::construct_at(&reinterpret_cast<PyOutputObject*>(self.get())->record, std::move(record));
     return self;
 }
 

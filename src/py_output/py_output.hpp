@@ -10,11 +10,11 @@
 namespace ambling_heron {
 
 // The heap type builtins.PyOutput: no constructor, not subclassable, read-only properties that
-// convert afresh on every read. Returns a new reference.
-PyObject* create_py_output_type();
+// convert afresh on every read. Null with an exception set on failure.
+PyRef create_py_output_type();
 
 // Wraps the record in a new instance of the type made by create_py_output_type.
-PyObject* wrap_py_output(PyTypeObject* type, PyOutput record);
+PyRef wrap_py_output(PyTypeObject* type, PyOutput record);
 
 // The __name__ of a type: its tp_name after the module part.
 const char* type_name(PyTypeObject* type);
