@@ -2,6 +2,7 @@
 
 #include "error.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace ambling_heron {
@@ -37,15 +38,20 @@ TimeReport simulate_route(const Route& route,
                           const std::function<void()>* check_interrupt) {
     const TimeWindows& first_windows = at(scheduler.time_windows, at(route, 0));
     TimeReport report = TimeReport::starting_at(at(first_windows.windows, 0).start);
-    // Every action appends to the route's one recorder.
-    EventRecorder recorder(check_interrupt);
-    EventRecorder* events = record_events ? &recorder : nullptr;
+    // Every action appends to the route's one recorder, made only for the recording evaluation.
+    std::optional<EventRecorder> recorder;
+    if (record_events) {
+        recorder.emplace(check_interrupt);
+    }
+    EventRecorder* events = recorder ? &*recorder : nullptr;
     const std::size_t n = route.size();
     for (std::size_t k = 0; k < n; ++k) {
         simulate_work(report, scheduler, route[k], events);
         simulate_travel(report, scheduler, route[k], k + 1 < n ? route[k + 1] : route[0], events);
     }
-    report.schedule = recorder.take();
+    if (recorder) {
+        report.schedule = recorder->take();
+    }
     return report;
 }
 

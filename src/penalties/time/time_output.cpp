@@ -1,6 +1,7 @@
 #include "penalties/time/time_output.hpp"
 
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace ambling_heron {
@@ -37,10 +38,17 @@ std::vector<ScheduleEvent> EventRecorder::take() {
     return events;
 }
 
-void EventRecorder::next_block() {
-    full_.push_back(std::move(block_));
-    block_ = std::vector<ScheduleEvent>();
-    block_.reserve(block_events);
+void EventRecorder::record(const ScheduleEvent& event) {
+    if (block_.size() == block_events) {
+        full_.push_back(std::move(block_));
+        block_ = std::vector<ScheduleEvent>();
+        block_.reserve(block_events);
+    }
+    block_.push_back(event);
+    if ((++recorded_ & (interrupt_events - 1)) == 0 && check_interrupt_ != nullptr &&
+        *check_interrupt_) {
+        (*check_interrupt_)();
+    }
 }
 
 TimeReport action_report(Duration duration,
@@ -51,8 +59,13 @@ TimeReport action_report(Duration duration,
                          std::optional<std::size_t> location,
                          bool record_events,
                          EventRecorder* into) {
-    EventRecorder own;
-    EventRecorder* events = !record_events ? nullptr : into != nullptr ? into : &own;
+    // A recorder of its own only for a lone recorded action: unrecorded ones run twice per
+    // location of every candidate.
+    std::optional<EventRecorder> own;
+    if (record_events && into == nullptr) {
+        own.emplace();
+    }
+    EventRecorder* events = !record_events ? nullptr : into != nullptr ? into : &*own;
     ActionFigures figures;
     const Instant end = run_action(duration,
                                    time_windows,
@@ -63,7 +76,9 @@ TimeReport action_report(Duration duration,
                                    figures,
                                    events);
     TimeReport report;
-    report.schedule = own.take();
+    if (own) {
+        report.schedule = own->take();
+    }
     report.start_time = start;
     report.end_time = end;
     report.duration = end - start;

@@ -65,16 +65,9 @@ public:
     explicit EventRecorder(const std::function<void()>* check_interrupt = nullptr)
         : check_interrupt_(check_interrupt) {}
 
-    void record(const ScheduleEvent& event) {
-        if (block_.size() == block_events) {
-            next_block();
-        }
-        block_.push_back(event);
-        if ((++recorded_ & (interrupt_events - 1)) == 0 && check_interrupt_ != nullptr &&
-            *check_interrupt_) {
-            (*check_interrupt_)();
-        }
-    }
+    // Out of line: the simulation that calls it runs unrecorded for every candidate, and is
+    // quicker without this code in its body.
+    void record(const ScheduleEvent& event);
 
     // The events in the order recorded; the recorder is empty afterwards.
     std::vector<ScheduleEvent> take();
@@ -86,8 +79,6 @@ private:
     static constexpr std::size_t block_events = std::size_t{1} << 20;
     // About 4 ms of recording between looks.
     static constexpr std::uint64_t interrupt_events = std::uint64_t{1} << 14;
-
-    void next_block();
 
     std::vector<std::vector<ScheduleEvent>> full_;
     std::vector<ScheduleEvent> block_;
