@@ -118,7 +118,7 @@ def arming_index(delay):
     arm = map(signal.setitimer, [signal.ITIMER_REAL], [delay])
     # setitimer gives a tuple: `not` makes it falsy, so filter passes on to the 1 behind it.
     ones = filter(None, itertools.chain(map(operator.not_, arm), itertools.repeat(1)))
-    return type("Arming", (), {"__index__": functools.partial(next, ones)})()
+    return type("Arming", (), {"__index__": staticmethod(functools.partial(next, ones))})()
 
 
 @pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals")

@@ -27,9 +27,15 @@ std::string describe_count(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// Whether a conversion lets signal handlers run between items (the rows of a matrix).
+enum class Signals { wait, between_items };
+
 // Checks the object is a sequence other than str and returns its items by iteration.
 template <class Convert>
-auto to_sequence(PyObject* object, Reservations& reservations, Convert&& convert) {
+auto to_sequence(PyObject* object,
+                 Reservations& reservations,
+                 Convert&& convert,
+                 Signals signals = Signals::wait) {
     using Item = decltype(convert(object));
     if (PyUnicode_Check(object)) {
         PyErr_SetString(PyExc_TypeError, "cannot extract a 'str' as a vector of values");
@@ -51,6 +57,9 @@ auto to_sequence(PyObject* object, Reservations& reservations, Convert&& convert
         // The steps of the list's own iterator, without one: the length is read again before
         // each item, since converting one may change the list.
         for (Py_ssize_t k = 0; k < PyList_GET_SIZE(object); ++k) {
+            if (signals == Signals::between_items) {
+                check_signals();  // before the item is read: a handler may change the list
+            }
             PyObject* item = PyList_GET_ITEM(object, k);
             if (PyLong_CheckExact(item)) {
                 // Converting an int, or failing to, runs no Python code that could drop it.
@@ -62,7 +71,14 @@ auto to_sequence(PyObject* object, Reservations& reservations, Convert&& convert
         }
     } else {
         PyRef iterator{check(PyObject_GetIter(object))};
-        while (PyRef item{PyIter_Next(iterator.get())}) {
+        while (true) {
+            if (signals == Signals::between_items) {
+                check_signals();
+            }
+            PyRef item{PyIter_Next(iterator.get())};
+            if (!item) {
+                break;
+            }
             items.push_back(convert(item.get()));
         }
         if (PyErr_Occurred()) {
@@ -356,16 +372,13 @@ std::vector<std::uint64_t> to_u64_vector(PyObject* object, Reservations& reserva
 
 std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object,
                                                       Reservations& reservations) {
-    const auto row = [&](PyObject* item) {
-        check_signals();
-        return to_u64_vector(item, reservations);
-    };
+    const auto row = [&](PyObject* item) { return to_u64_vector(item, reservations); };
     if (const IntegerBuffer buffer{object, 2}) {
         std::vector<std::vector<std::uint64_t>> rows;
         rows.reserve(buffer.rows());
         for (std::size_t r = 0; r < buffer.rows(); ++r) {
+            check_signals();  // as the item path does before each row
             if (auto values = buffer.row(r)) {
-                check_signals();  // as the item path does before each row
                 reservations.produced(*values);
                 rows.push_back(std::move(*values));
             } else {
@@ -377,7 +390,7 @@ std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object,
         reservations.produced(rows);
         return rows;
     }
-    return to_sequence(object, reservations, row);
+    return to_sequence(object, reservations, row, Signals::between_items);
 }
 
 std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
