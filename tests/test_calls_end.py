@@ -199,6 +199,9 @@ DAEMON_AT_EXIT = """
 
 
 @posix_only
+# AddressSanitizer takes the stack a forced unwind leaves behind for overflows, and the dying
+# interpreter then hangs in its report: the runs without it are the ones that show this.
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="ASan and forced unwinds")
 @pytest.mark.parametrize(
     "index, call",
     [("1", "ah.solve(matrix)"), ("0", "event[Index()]")],
