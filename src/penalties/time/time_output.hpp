@@ -56,10 +56,9 @@ struct TimeReport {
 
 // Where a recording simulation appends the events of a whole route. A long schedule grows in
 // blocks that are never copied while it grows, and is handed over as one vector of its exact
-// size, each block freed as soon as it is copied: the peak stays near the events' own size,
-// where growth by doubling and appending each action's events took two to three times that.
-// check_interrupt, when set, is called every interrupt_events events and may throw to end the
-// recording.
+// size, each block freed as soon as it is copied: the peak stays within a block of the events'
+// own size, where a vector grown by doubling passes through twice that. check_interrupt, when
+// set, is called every interrupt_events events and may throw to end the recording.
 class EventRecorder {
 public:
     explicit EventRecorder(const std::function<void()>* check_interrupt = nullptr)
