@@ -34,15 +34,21 @@ bool given(PyObject* argument) {
 
 SolveInputs convert_inputs(const std::array<PyObject*, 6>& arguments) {
     SolveInputs inputs;
-    inputs.distance_matrix = convert_argument(solve_names[0], arguments[0], to_u64_matrix);
+    Reservations reservations;
+    const auto with = [&](auto convert) {
+        return [&, convert](PyObject* object) { return convert(object, reservations); };
+    };
+    inputs.distance_matrix = convert_argument(solve_names[0], arguments[0], with(to_u64_matrix));
     if (given(arguments[1])) {
-        inputs.time.duration_matrix = convert_argument(solve_names[1], arguments[1], to_u64_matrix);
+        inputs.time.duration_matrix =
+            convert_argument(solve_names[1], arguments[1], with(to_u64_matrix));
     }
     if (given(arguments[2])) {
-        inputs.time.job_durations = convert_argument(solve_names[2], arguments[2], to_u64_vector);
+        inputs.time.job_durations =
+            convert_argument(solve_names[2], arguments[2], with(to_u64_vector));
     }
     if (given(arguments[3])) {
-        inputs.time.time_windows = convert_argument(solve_names[3], arguments[3], to_windows);
+        inputs.time.time_windows = convert_argument(solve_names[3], arguments[3], with(to_windows));
     }
     if (given(arguments[4])) {
         inputs.time.operation_times = convert_argument(solve_names[4], arguments[4], to_pair);
@@ -53,15 +59,7 @@ SolveInputs convert_inputs(const std::array<PyObject*, 6>& arguments) {
     return inputs;
 }
 
-// Lets Ctrl-C and other signal handlers end a long search with their exception.
-void check_signals() {
-    if (PyErr_CheckSignals() != 0) {
-        throw PyErrorSet{};
-    }
-}
-
-PyObject*
-py_solve(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) noexcept {
+PyObject* py_solve(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     return guard<PyObject*>(nullptr, [&] {
         std::array<PyObject*, 6> arguments{};
         bind_arguments("solve",
@@ -72,7 +70,7 @@ py_solve(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames)
                        kwnames,
                        arguments);
         PyOutput output = solve(convert_inputs(arguments), check_signals);
-        return wrap_py_output(output_type, std::move(output));
+        return wrap_py_output(output_type, std::move(output)).release();
     });
 }
 
@@ -117,7 +115,8 @@ void module_body(PyObject* module) {
     PyRef module_name{check(PyModule_GetNameObject(module))};
     PyRef solve_function{check(PyCMethod_New(&solve_def, module, module_name.get(), nullptr))};
     add_to_module(module, solve_function.get());
-    PyRef type{check(create_py_output_type())};
+    PyRef type = create_py_output_type();
+    check(type.get());
     add_to_module(module, type.get());
     output_type = reinterpret_cast<PyTypeObject*>(type.release());  // kept for the process
 }

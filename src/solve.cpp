@@ -19,12 +19,12 @@ PyOutput solve(SolveInputs inputs, const std::function<void()>& check_interrupt)
         Solver solver(
             time_limit, std::move(scheduler), DistanceMatrix{std::move(inputs.distance_matrix)});
         solver.solve(check_interrupt);
-        const Solution& best = solver.best();
+        Solution best = solver.take_best();
         if (best.distance_overflow) {
             fail("the route's distance overflowed: its legs sum past 2^64 - 1");
         }
-        output.route = best.route;
-        output.time_report = best.time_report;
+        output.route = std::move(best.route);
+        output.time_report = std::move(best.time_report);
         output.distance = best.distance;
         output.iterations = solver.iterations();
         output.time_taken = solver.time_taken();

@@ -3,6 +3,7 @@
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import textwrap
@@ -174,3 +175,73 @@ GC_REENTRY = """
 )
 def test_classes_made_during_their_own_creation_are_made_once(inner, outer, check):
     assert run_python(GC_REENTRY.format(inner=inner, outer=outer, check=check)).strip() == "ok"
+
+
+# Daemon threads still inside solve, or inside item access of an event, when the script ends:
+# CPython ends each with pthread_exit as it asks for the interpreter lock back, which unwinds the
+# thread's stack through the module. Four threads make it likely that one is caught inside.
+DAEMON_AT_EXIT = """
+    import threading, time
+    import ambling_heron as ah
+    from instances import TWO_STOPS
+    class Index:
+        def __index__(self):
+            return {index}
+    matrix = [[Index()] * 50 for _ in range(50)]
+    event = ah.solve(**TWO_STOPS).schedule[0]
+    def work():
+        while True:
+            {call}
+    for _ in range(4):
+        threading.Thread(target=work, daemon=True).start()
+    time.sleep(0.2)
+"""
+
+
+@posix_only
+# AddressSanitizer takes the stack a forced unwind leaves behind for overflows, and the dying
+# interpreter then hangs in its report: the runs without it are the ones that show this.
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="ASan and forced unwinds")
+@pytest.mark.parametrize(
+    "index, call",
+    [("1", "ah.solve(matrix)"), ("0", "event[Index()]")],
+    ids=["solve", "event item"],
+)
+def test_daemon_threads_inside_the_module_at_exit_end_cleanly(index, call):
+    code = textwrap.dedent(DAEMON_AT_EXIT.format(index=index, call=call))
+    # Ten at a time, so that twenty runs take a few seconds.
+    codes = []
+    for _ in range(2):
+        children = [
+            subprocess.Popen([sys.executable, "-c", code], cwd=HERE, stderr=subprocess.PIPE, text=True)
+            for _ in range(10)
+        ]
+        for child in children:
+            _, errors = child.communicate(timeout=60)
+            codes.append((child.returncode, errors[-300:]))
+    assert [returncode for returncode, _ in codes] == [0] * 20, [c for c in codes if c[0]]
+
+
+@posix_only
+def test_ctrl_c_reaches_the_recording_of_a_long_schedule():
+    # One location and a job of 4 * 10^6 s under one open second a day: the search is over at
+    # once, and recording its 8 * 10^6 events takes the rest of the call. Ctrl-C, sent a third
+    # of the way in, surfaced only when the recording was done.
+    inputs = dict(distance_matrix=[[0]], duration_matrix=[[0]], job_durations=[4 * 10**6],
+                  time_windows=[[(MONDAY, MONDAY + 10**12)]], operation_times=(0, 1))
+    started = time.monotonic()
+    assert len(solve(**inputs).schedule) == 8 * 10**6 - 1  # the last night is no wait
+    whole = time.monotonic() - started
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    delay = whole / 3
+    sender = subprocess.Popen(["sh", "-c", f"sleep {delay:.3f}; kill -INT {os.getpid()}"])
+    started = time.monotonic()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            solve(**inputs)
+    finally:
+        sender.wait()
+        signal.signal(signal.SIGINT, previous)
+    # Shell start-up delays the signal a little; a recording that looks for it ends soon after.
+    assert time.monotonic() - started < delay + (whole - delay) / 2
+    assert solve(**{**inputs, "job_durations": [10]}).working_time == 10

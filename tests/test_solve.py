@@ -1,6 +1,9 @@
 """Distance-only solving: the pipeline, the search and its failures."""
 
+import concurrent.futures
 import itertools
+import multiprocessing
+import sys
 import time
 
 import pytest
@@ -71,6 +74,23 @@ def test_time_limit_restarts_until_it_passes():
     # Restarts never lose the best: it is at least as good as the deterministic descent.
     assert result.distance <= solve(matrix).distance
     assert result.distance == tour_distance(matrix, result.route)
+
+
+def best_route_in_a_second(matrix: list[list[int]]) -> list[int]:
+    return solve(matrix, time_limit=1).route
+
+
+@pytest.mark.skipif(sys.platform == "win32", reason="fork")
+def test_forked_workers_draw_restarts_of_their_own():
+    # The parent draws restarts first, so that its generator exists when the workers are forked
+    # from it; each worker then searches the same matrix for a second. Copied generators made
+    # four equal routes.
+    solve(random_matrix(5, seed=1), time_limit=1)
+    matrix = random_matrix(400, seed=11)
+    context = multiprocessing.get_context("fork")
+    with concurrent.futures.ProcessPoolExecutor(4, mp_context=context) as pool:
+        routes = list(pool.map(best_route_in_a_second, [matrix] * 4))
+    assert len({tuple(route) for route in routes}) == 4
 
 
 def test_single_location_with_a_time_limit_keeps_starting_descents():

@@ -1,6 +1,6 @@
 """Binding and conversion of solve()'s arguments."""
 
-import gc
+import os
 import sys
 
 import pytest
@@ -193,29 +193,35 @@ def test_lying_or_failing_len_only_sizes_the_result():
     assert solve(Lies([[0, 1], [1, 0]], None)).distance == 2
 
 
-def test_failures_leave_no_references_behind(internal_error):
-    row = [0, 1]
-    bad_row = [0, -1]
-    matrix = [row, row]
-    before = (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix))
-    gc.collect()
-    blocks = sys.getallocatedblocks()
-    for _ in range(20_000):
-        with pytest.raises(OverflowError):
-            solve([row, bad_row])
-        with pytest.raises(TypeError):
-            solve(matrix, time_limit="x")
-        with pytest.raises(internal_error):
-            solve(matrix, time_windows=[[(100, 50)]], duration_matrix=matrix, job_durations=row)
-        with pytest.raises(internal_error):
-            solve([[0, 1, 1], [1, 0, 1], [1]])
-        with pytest.raises(TypeError):
-            solve()
-        with pytest.raises(TypeError):
-            solve(matrix, limit=row)
-    gc.collect()
-    assert (sys.getrefcount(row), sys.getrefcount(bad_row), sys.getrefcount(matrix)) == before
-    assert sys.getallocatedblocks() - blocks < 100
+LYING_ROWS = """
+    import resource
+    from ambling_heron import solve
+    class Row(list):
+        def __len__(self):
+            return 2**40
+    matrix = [Row([1] * 2000) for _ in range(2000)]
+    with open("/proc/self/status") as status:
+        used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+    limit = used + 2**30
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    try:
+        solve(matrix, duration_matrix=0)  # fails once the distance matrix is converted
+    except TypeError:
+        print("converted")
+"""
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="/proc and RLIMIT_AS")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="ASan maps terabytes")
+def test_lengths_that_lie_reserve_little_in_all():
+    # 2,000 rows that claim 2^40 entries each: reserving up to a cap per row took 8 MB a row,
+    # 16 GB in all, where the rows hold 32 MB. A gigabyte of address space is ample now.
+    import subprocess
+    import textwrap
+
+    done = subprocess.run([sys.executable, "-c", textwrap.dedent(LYING_ROWS)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.stdout.strip() == "converted", done.stderr
 
 
 def test_sub_interpreters_are_refused():

@@ -32,11 +32,14 @@ Penalizer::Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler
     : distance_matrix_(std::move(distance_matrix))
     , time_scheduler_(std::move(time_scheduler)) {}
 
-Solution Penalizer::penalize(Route route, bool record_events) const {
+Solution Penalizer::penalize(Route route,
+                             bool record_events,
+                             const std::function<void()>* check_interrupt) const {
     const TourDistance tour = tour_distance(route, distance_matrix_);
     Solution solution;
     if (time_scheduler_) {
-        solution.time_report = simulate_route(route, *time_scheduler_, record_events);
+        solution.time_report =
+            simulate_route(route, *time_scheduler_, record_events, check_interrupt);
     }
     solution.route = std::move(route);
     solution.distance = tour.distance;

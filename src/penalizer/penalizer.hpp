@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace ambling_heron {
@@ -15,8 +16,12 @@ class Penalizer {
 public:
     Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler> time_scheduler);
 
-    // Takes the route over. Only an evaluation with record_events fills the schedule.
-    Solution penalize(Route route, bool record_events) const;
+    // Takes the route over. Only an evaluation with record_events fills the schedule; while it
+    // records, check_interrupt (when given and set) is called every few thousand events and may
+    // throw to end it.
+    Solution penalize(Route route,
+                      bool record_events,
+                      const std::function<void()>* check_interrupt = nullptr) const;
 
     // The order of solutions: less when a is better. With time inputs the time figures decide
     // first and distance breaks their ties; without them distance alone.

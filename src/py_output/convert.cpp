@@ -3,13 +3,16 @@
 #include "py_output/convert.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace ambling_heron {
 namespace {
-
-// A lying __len__ only sizes the result in advance, so never trust it with a huge reservation.
-constexpr Py_ssize_t max_reserve = Py_ssize_t{1} << 20;
 
 // Takes the new reference `message` (nullptr when making it failed and set an error).
 [[noreturn]] void raise_type_error(PyObject* message) {
@@ -24,9 +27,15 @@ std::string describe_count(std::size_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+// Whether a conversion lets signal handlers run between items (the rows of a matrix).
+enum class Signals { wait, between_items };
+
 // Checks the object is a sequence other than str and returns its items by iteration.
 template <class Convert>
-auto to_sequence(PyObject* object, Convert&& convert) {
+auto to_sequence(PyObject* object,
+                 Reservations& reservations,
+                 Convert&& convert,
+                 Signals signals = Signals::wait) {
     using Item = decltype(convert(object));
     if (PyUnicode_Check(object)) {
         PyErr_SetString(PyExc_TypeError, "cannot extract a 'str' as a vector of values");
@@ -42,17 +51,150 @@ auto to_sequence(PyObject* object, Convert&& convert) {
     if (size < 0) {
         PyErr_Clear();
     } else {
-        items.reserve(static_cast<std::size_t>(std::min(size, max_reserve)));
+        reservations.reserve(items, size);
     }
-    PyRef iterator{check(PyObject_GetIter(object))};
-    while (PyRef item{PyIter_Next(iterator.get())}) {
-        items.push_back(convert(item.get()));
+    if (PyList_CheckExact(object)) {
+        // The steps of the list's own iterator, without one: the length is read again before
+        // each item, since converting one may change the list.
+        for (Py_ssize_t k = 0; k < PyList_GET_SIZE(object); ++k) {
+            if (signals == Signals::between_items) {
+                check_signals();  // before the item is read: a handler may change the list
+            }
+            PyObject* item = PyList_GET_ITEM(object, k);
+            if (PyLong_CheckExact(item)) {
+                // Converting an int, or failing to, runs no Python code that could drop it.
+                items.push_back(convert(item));
+            } else {
+                const PyRef held = PyRef::borrowed(item);
+                items.push_back(convert(held.get()));
+            }
+        }
+    } else {
+        PyRef iterator{check(PyObject_GetIter(object))};
+        while (true) {
+            if (signals == Signals::between_items) {
+                check_signals();
+            }
+            PyRef item{PyIter_Next(iterator.get())};
+            if (!item) {
+                break;
+            }
+            items.push_back(convert(item.get()));
+        }
+        if (PyErr_Occurred()) {
+            throw PyErrorSet{};
+        }
     }
-    if (PyErr_Occurred()) {
-        throw PyErrorSet{};
-    }
+    reservations.produced(items);
     return items;
 }
+
+// The buffer of an exact numpy ndarray of the given number of dimensions whose items are native
+// integers in C order. Iterating such an array gives numpy integers whose __index__ is the value
+// in the buffer, and rows that are such arrays again, so reading the buffer gives what the item
+// path gives wherever that succeeds. Subclasses may iterate differently and take the item path.
+class IntegerBuffer {
+public:
+    IntegerBuffer(PyObject* object, int dimensions) {
+        PyTypeObject* type = Py_TYPE(object);
+        // A static type of that name is numpy's own: a class defined in Python is a heap type.
+        if ((PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) != 0 ||
+            std::strcmp(type->tp_name, "numpy.ndarray") != 0) {
+            return;
+        }
+        if (PyObject_GetBuffer(object, &view_, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) < 0) {
+            PyErr_Clear();  // not C-contiguous, or no buffer: the item path decides
+            return;
+        }
+        held_ = true;
+        const char* format = view_.format != nullptr ? view_.format : "B";
+        if (*format == '@' || *format == '=' ||
+            (*format == '<' && std::endian::native == std::endian::little)) {
+            ++format;
+        }
+        const bool one_char = format[0] != '\0' && format[1] == '\0';
+        constexpr std::string_view signed_codes = "bhilqn";
+        constexpr std::string_view unsigned_codes = "BHILQN";
+        is_signed_ = one_char && signed_codes.find(format[0]) != std::string_view::npos;
+        const bool is_unsigned =
+            one_char && unsigned_codes.find(format[0]) != std::string_view::npos;
+        const bool width_known = view_.itemsize == 1 || view_.itemsize == 2 ||
+                                 view_.itemsize == 4 || view_.itemsize == 8;
+        usable_ = (is_signed_ || is_unsigned) && width_known && view_.ndim == dimensions;
+    }
+    ~IntegerBuffer() noexcept(false) {
+        if (held_ && holds_interpreter_lock()) {
+            PyBuffer_Release(&view_);
+        }
+    }
+    IntegerBuffer(const IntegerBuffer&) = delete;
+    IntegerBuffer& operator=(const IntegerBuffer&) = delete;
+
+    explicit operator bool() const { return usable_; }
+    std::size_t rows() const {
+        return view_.ndim == 2 ? static_cast<std::size_t>(view_.shape[0]) : 1;
+    }
+    std::size_t columns() const { return static_cast<std::size_t>(view_.shape[view_.ndim - 1]); }
+
+    // Row `row`'s values, or nothing when one of them is negative: the item path refuses it.
+    std::optional<std::vector<std::uint64_t>> row(std::size_t row) const {
+        const std::size_t count = columns();
+        const char* data = static_cast<const char*>(view_.buf) +
+                           row * count * static_cast<std::size_t>(view_.itemsize);
+        switch (view_.itemsize) {
+        case 1:
+            return is_signed_ ? read<std::int8_t>(data, count) : read<std::uint8_t>(data, count);
+        case 2:
+            return is_signed_ ? read<std::int16_t>(data, count) : read<std::uint16_t>(data, count);
+        case 4:
+            return is_signed_ ? read<std::int32_t>(data, count) : read<std::uint32_t>(data, count);
+        default:
+            return is_signed_ ? read<std::int64_t>(data, count) : read<std::uint64_t>(data, count);
+        }
+    }
+
+private:
+    template <class T>
+    static std::optional<std::vector<std::uint64_t>> read(const char* data, std::size_t count) {
+        if (reinterpret_cast<std::uintptr_t>(data) % alignof(T) != 0) {
+            return read_unaligned<T>(data, count);
+        }
+        const T* values = reinterpret_cast<const T*>(data);
+        if constexpr (std::is_signed_v<T>) {
+            T seen = 0;  // the OR of every value: negative when one of them is
+            for (std::size_t k = 0; k < count; ++k) {
+                seen |= values[k];
+            }
+            if (seen < 0) {
+                return std::nullopt;
+            }
+        }
+        return std::vector<std::uint64_t>(values, values + count);
+    }
+
+    // numpy aligns the arrays it allocates, not always those made over other memory.
+    template <class T>
+    static std::optional<std::vector<std::uint64_t>> read_unaligned(const char* data,
+                                                                    std::size_t count) {
+        std::vector<std::uint64_t> values(count);
+        T seen = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            T value;
+            std::memcpy(&value, data + k * sizeof(T), sizeof(T));
+            seen |= value;
+            values[k] = static_cast<std::uint64_t>(value);
+        }
+        if (seen < 0) {
+            return std::nullopt;
+        }
+        return values;
+    }
+
+    Py_buffer view_{};
+    bool held_ = false;
+    bool usable_ = false;
+    bool is_signed_ = false;
+};
 
 void bind_keyword(const char* function,
                   std::span<const char* const> names,
@@ -121,6 +263,12 @@ std::uint64_t long_to_u64(PyObject* integer) {
 }
 
 }  // namespace
+
+void check_signals() {
+    if (PyErr_CheckSignals() != 0) {
+        throw PyErrorSet{};
+    }
+}
 
 void bind_arguments(const char* function,
                     std::span<const char* const> names,
@@ -212,19 +360,47 @@ std::pair<std::uint64_t, std::uint64_t> to_pair(PyObject* object) {
     return {first, second};
 }
 
-std::vector<std::uint64_t> to_u64_vector(PyObject* object) {
-    return to_sequence(object, to_u64);
+std::vector<std::uint64_t> to_u64_vector(PyObject* object, Reservations& reservations) {
+    if (const IntegerBuffer buffer{object, 1}) {
+        if (auto values = buffer.row(0)) {
+            reservations.produced(*values);
+            return std::move(*values);
+        }
+    }
+    return to_sequence(object, reservations, to_u64);
 }
 
-std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object) {
-    return to_sequence(object, to_u64_vector);
+std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object,
+                                                      Reservations& reservations) {
+    const auto row = [&](PyObject* item) { return to_u64_vector(item, reservations); };
+    if (const IntegerBuffer buffer{object, 2}) {
+        std::vector<std::vector<std::uint64_t>> rows;
+        rows.reserve(buffer.rows());
+        for (std::size_t r = 0; r < buffer.rows(); ++r) {
+            check_signals();  // as the item path does before each row
+            if (auto values = buffer.row(r)) {
+                reservations.produced(*values);
+                rows.push_back(std::move(*values));
+            } else {
+                // The item path for this row, which meets the same value and says why.
+                PyRef item{check(PySequence_GetItem(object, static_cast<Py_ssize_t>(r)))};
+                rows.push_back(row(item.get()));
+            }
+        }
+        reservations.produced(rows);
+        return rows;
+    }
+    return to_sequence(object, reservations, row, Signals::between_items);
 }
 
-std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> to_windows(PyObject* object) {
-    return to_sequence(object, [](PyObject* windows) { return to_sequence(windows, to_pair); });
+std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
+to_windows(PyObject* object, Reservations& reservations) {
+    return to_sequence(object, reservations, [&](PyObject* windows) {
+        return to_sequence(windows, reservations, to_pair);
+    });
 }
 
-void prefix_type_error(const char* name) noexcept {
+void prefix_type_error(const char* name) {
 #if PY_VERSION_HEX >= 0x030C0000
     PyObject* raised = PyErr_GetRaisedException();
     if (raised == nullptr) {

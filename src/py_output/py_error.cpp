@@ -13,7 +13,7 @@ PyObject* internal_error_type = nullptr;
 
 }  // namespace
 
-void set_internal_error(const char* message) noexcept {
+void set_internal_error(const char* message) {
     if (internal_error_type == nullptr) {
         PyObject* made =
             PyErr_NewExceptionWithDoc("ambling_heron.InternalError",

@@ -117,10 +117,10 @@ EventValue event_value(const ScheduleEvent& event) {
         event);
 }
 
-PyObject* new_object(PyTypeObject* type, const EventValue& value) {
-    PyObject* self = check(type->tp_alloc(type, 0));
+PyRef new_object(PyTypeObject* type, const EventValue& value) {
+    PyRef self{check(type->tp_alloc(type, 0))};
     // Both object kinds share the layout of PyEventObject.
-    reinterpret_cast<PyEventObject*>(self)->value = value;
+    reinterpret_cast<PyEventObject*>(self.get())->value = value;
     return self;
 }
 
@@ -128,18 +128,18 @@ const EventValue& value_of(PyObject* self) {
     return reinterpret_cast<PyEventObject*>(self)->value;
 }
 
-PyObject* new_payload(const EventValue& value) {
+PyRef new_payload(const EventValue& value) {
     return new_object(event_types().payloads[index_of(value.kind)], value);
 }
 
 // --- payload classes -------------------------------------------------------------------------
 
-PyObject* get_location(PyObject* self, void*) noexcept {
+PyObject* get_location(PyObject* self, void*) {
     return guard<PyObject*>(nullptr,
                             [&] { return check(PyLong_FromSize_t(value_of(self).location)); });
 }
 
-PyObject* get_window(PyObject* self, void*) noexcept {
+PyObject* get_window(PyObject* self, void*) {
     return guard<PyObject*>(nullptr, [&] {
         const EventValue& value = value_of(self);
         const PyRef start = unsigned_int(value.start);
@@ -174,13 +174,13 @@ PyType_Slot window_slots[] = {
 };
 
 // Work payloads also have a location.
-PyObject* create_payload(std::size_t k) {
+PyRef create_payload(std::size_t k) {
     PyType_Spec spec = {kinds[k].payload_spec,
                         sizeof(PyPayloadObject),
                         0,
                         Py_TPFLAGS_DEFAULT | immutable_type,
                         k == index_of(EventKind::work) ? work_slots : window_slots};
-    return PyType_FromSpec(&spec);
+    return PyRef{PyType_FromSpec(&spec)};
 }
 
 // --- event classes ---------------------------------------------------------------------------
@@ -205,7 +205,7 @@ EventKind variant_kind(PyTypeObject* type) {
     throw PyErrorSet{};
 }
 
-PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guard<PyObject*>(nullptr, [&] {
         const EventKind kind = variant_kind(type);
         const std::string function = std::string(kinds[index_of(kind)].variant) + ".__new__";
@@ -218,19 +218,19 @@ PyObject* event_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
         }
         EventValue value = value_of(slots[0]);
         value.kind = kind;
-        return new_object(type, value);
+        return new_object(type, value).release();
     });
 }
 
-PyObject* get_payload(PyObject* self, void*) noexcept {
-    return guard<PyObject*>(nullptr, [&] { return new_payload(value_of(self)); });
+PyObject* get_payload(PyObject* self, void*) {
+    return guard<PyObject*>(nullptr, [&] { return new_payload(value_of(self)).release(); });
 }
 
 Py_ssize_t event_length(PyObject*) noexcept {
     return 1;
 }
 
-PyObject* event_item(PyObject* self, PyObject* index) {
+PyRef event_item(PyObject* self, PyObject* index) {
     // Only the variant classes carry these slots, so this holds unless a caller misuses them.
     const EventTypes& all = event_types();
     bool is_variant = false;
@@ -250,15 +250,15 @@ PyObject* event_item(PyObject* self, PyObject* index) {
     return new_payload(value_of(self));
 }
 
-PyObject* event_subscript(PyObject* self, PyObject* index) noexcept {
-    return guard<PyObject*>(nullptr, [&] { return event_item(self, index); });
+PyObject* event_subscript(PyObject* self, PyObject* index) {
+    return guard<PyObject*>(nullptr, [&] { return event_item(self, index).release(); });
 }
 
 // Iteration goes through this slot: position 0 yields the payload, position 1 stops.
-PyObject* event_sequence_item(PyObject* self, Py_ssize_t position) noexcept {
+PyObject* event_sequence_item(PyObject* self, Py_ssize_t position) {
     return guard<PyObject*>(nullptr, [&] {
         PyRef index{check(PyLong_FromSsize_t(position))};
-        return event_item(self, index.get());
+        return event_item(self, index.get()).release();
     });
 }
 
@@ -282,7 +282,7 @@ PyType_Spec event_spec = {
 };
 
 // The type copies what it keeps of a spec, so the spec and its slots may live on the stack.
-PyObject* create_variant(std::size_t k, PyObject* bases) {
+PyRef create_variant(std::size_t k, PyObject* bases) {
     PyType_Slot slots[] = {
         {Py_tp_doc, const_cast<char*>(kinds[k].variant_doc)},
         {Py_tp_new, reinterpret_cast<void*>(event_new)},
@@ -295,7 +295,7 @@ PyObject* create_variant(std::size_t k, PyObject* bases) {
         {0, nullptr},
     };
     PyType_Spec spec = {kinds[k].variant_spec, sizeof(PyEventObject), 0, Py_TPFLAGS_DEFAULT, slots};
-    return PyType_FromSpecWithBases(&spec, bases);
+    return PyRef{PyType_FromSpecWithBases(&spec, bases)};
 }
 
 // Prints the Python error behind a failed class creation and fails with the class's name.
@@ -321,8 +321,8 @@ const EventTypes& event_types() {
     // Partly made classes are dropped, so a later attempt starts afresh.
     EventTypes made;
     PyRef keep[1 + 2 * kind_count];
-    made.event = created(PyType_FromSpec(&event_spec), "PyEvent");
-    keep[0] = PyRef(reinterpret_cast<PyObject*>(made.event));
+    keep[0] = PyRef{PyType_FromSpec(&event_spec)};
+    made.event = created(keep[0].get(), "PyEvent");
     PyRef base{PyTuple_Pack(1, made.event)};
     if (!base) {
         created(nullptr, kinds[0].variant);
@@ -332,8 +332,8 @@ const EventTypes& event_types() {
         created(nullptr, kinds[0].variant);
     }
     for (std::size_t k = 0; k < kind_count; ++k) {
-        made.variants[k] = created(create_variant(k, base.get()), kinds[k].variant);
-        keep[1 + k] = PyRef(reinterpret_cast<PyObject*>(made.variants[k]));
+        keep[1 + k] = create_variant(k, base.get());
+        made.variants[k] = created(keep[1 + k].get(), kinds[k].variant);
         add_class_attribute(made.variants[k], "__match_args__", match_args.get());
     }
     for (std::size_t k = 0; k < kind_count; ++k) {
@@ -341,8 +341,8 @@ const EventTypes& event_types() {
             made.event, kinds[k].attribute, reinterpret_cast<PyObject*>(made.variants[k]));
     }
     for (std::size_t k = 0; k < kind_count; ++k) {
-        made.payloads[k] = created(create_payload(k), kinds[k].payload);
-        keep[1 + kind_count + k] = PyRef(reinterpret_cast<PyObject*>(made.payloads[k]));
+        keep[1 + kind_count + k] = create_payload(k);
+        made.payloads[k] = created(keep[1 + kind_count + k].get(), kinds[k].payload);
     }
     if (types_ready) {
         // Code run while ours were made (a finalizer called by the garbage collector) made and
@@ -368,8 +368,8 @@ PyRef schedule_list(const std::vector<ScheduleEvent>& schedule) {
     PyRef list{check(PyList_New(static_cast<Py_ssize_t>(schedule.size())))};
     for (std::size_t k = 0; k < schedule.size(); ++k) {
         const EventValue value = event_value(schedule[k]);
-        PyObject* item = new_object(all.variants[index_of(value.kind)], value);
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);  // steals
+        PyRef item = new_object(all.variants[index_of(value.kind)], value);
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item.release());  // steals
     }
     return list;
 }

@@ -29,18 +29,18 @@ void dealloc(PyObject* self) noexcept {
     Py_DECREF(type);
 }
 
-PyObject* get_distance(PyObject* self, void*) noexcept {
+PyObject* get_distance(PyObject* self, void*) {
     return guard<PyObject*>(nullptr,
                             [&] { return unsigned_int(record_of(self).distance).release(); });
 }
 
-PyObject* get_route(PyObject* self, void*) noexcept {
+PyObject* get_route(PyObject* self, void*) {
     return guard<PyObject*>(nullptr, [&] {
         const Route route = record_of(self).route;
         PyRef list{check(PyList_New(static_cast<Py_ssize_t>(route.size())))};
         for (std::size_t k = 0; k < route.size(); ++k) {
-            PyObject* item = check(PyLong_FromSize_t(route[k]));
-            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);  // steals
+            PyRef item{check(PyLong_FromSize_t(route[k]))};
+            PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item.release());  // steals
         }
         return list.release();
     });
@@ -48,7 +48,7 @@ PyObject* get_route(PyObject* self, void*) noexcept {
 
 // A figure of the time report, or None without one.
 template <class Read>
-PyObject* report_figure(PyObject* self, Read read) noexcept {
+PyObject* report_figure(PyObject* self, Read read) {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         const auto& report = record_of(self).time_report;
         if (!report) {
@@ -58,47 +58,47 @@ PyObject* report_figure(PyObject* self, Read read) noexcept {
     });
 }
 
-PyObject* get_lateness(PyObject* self, void*) noexcept {
+PyObject* get_lateness(PyObject* self, void*) {
     return report_figure(self, [](const TimeReport& r) { return r.lateness.whole_seconds(); });
 }
 
-PyObject* get_duration(PyObject* self, void*) noexcept {
+PyObject* get_duration(PyObject* self, void*) {
     return report_figure(self, [](const TimeReport& r) { return r.duration.whole_seconds(); });
 }
 
-PyObject* get_working_time(PyObject* self, void*) noexcept {
+PyObject* get_working_time(PyObject* self, void*) {
     return report_figure(self, [](const TimeReport& r) { return r.working_time.whole_seconds(); });
 }
 
-PyObject* get_waiting_time(PyObject* self, void*) noexcept {
+PyObject* get_waiting_time(PyObject* self, void*) {
     return report_figure(self, [](const TimeReport& r) { return r.waiting_time.whole_seconds(); });
 }
 
-PyObject* get_traveling_time(PyObject* self, void*) noexcept {
+PyObject* get_traveling_time(PyObject* self, void*) {
     return report_figure(self,
                          [](const TimeReport& r) { return r.traveling_time.whole_seconds(); });
 }
 
-PyObject* get_start_time(PyObject* self, void*) noexcept {
+PyObject* get_start_time(PyObject* self, void*) {
     return report_figure(self, [](const TimeReport& r) { return r.start_time.unix_seconds(); });
 }
 
-PyObject* get_end_time(PyObject* self, void*) noexcept {
+PyObject* get_end_time(PyObject* self, void*) {
     return report_figure(self, [](const TimeReport& r) { return r.end_time.unix_seconds(); });
 }
 
-PyObject* get_iterations(PyObject* self, void*) noexcept {
+PyObject* get_iterations(PyObject* self, void*) {
     return guard<PyObject*>(nullptr,
                             [&] { return unsigned_int(record_of(self).iterations).release(); });
 }
 
-PyObject* get_time_taken_microseconds(PyObject* self, void*) noexcept {
+PyObject* get_time_taken_microseconds(PyObject* self, void*) {
     return guard<PyObject*>(nullptr, [&] {
         return signed_bits(record_of(self).time_taken.whole_microseconds()).release();
     });
 }
 
-PyObject* get_schedule(PyObject* self, void*) noexcept {
+PyObject* get_schedule(PyObject* self, void*) {
     return guard<PyObject*>(nullptr, [&]() -> PyObject* {
         const auto& report = record_of(self).time_report;
         if (!report) {
@@ -147,7 +147,7 @@ const char* type_name(PyTypeObject* type) {
     return dot != nullptr ? dot + 1 : type->tp_name;
 }
 
-PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) noexcept {
+PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
     PyErr_Format(PyExc_TypeError, "No constructor defined for %s", type_name(type));
     return nullptr;
 }
@@ -160,13 +160,13 @@ PyRef signed_bits(std::int64_t value) {
     return unsigned_int(static_cast<std::uint64_t>(value));
 }
 
-PyObject* create_py_output_type() {
-    return PyType_FromSpec(&spec);
+PyRef create_py_output_type() {
+    return PyRef{PyType_FromSpec(&spec)};
 }
 
-PyObject* wrap_py_output(PyTypeObject* type, PyOutput record) {
-    PyObject* self = check(type->tp_alloc(type, 0));
-    std::construct_at(&reinterpret_cast<PyOutputObject*>(self)->record, std::move(record));
+PyRef wrap_py_output(PyTypeObject* type, PyOutput record) {
+    PyRef self{check(type->tp_alloc(type, 0))};
+    std::construct_at(&reinterpret_cast<PyOutputObject*>(self.get())->record, std::move(record));
     return self;
 }
 

@@ -9,6 +9,22 @@ namespace ambling_heron {
 // Thrown right after a C API call failed and set a Python exception.
 struct PyErrorSet {};
 
+// This thread's state, noted by guard on every call from CPython. (PyGILState_Check cannot
+// tell: it answers yes once finalization has dropped its thread-local key.)
+inline thread_local PyThreadState* own_thread_state = nullptr;
+
+// Whether this thread holds the interpreter lock. The current state is the one holding it on
+// 3.11 and this thread's own while attached on later versions; either is ours exactly when this
+// thread may touch objects.
+inline bool holds_interpreter_lock() {
+#if PY_VERSION_HEX >= 0x030D0000
+    PyThreadState* const current = PyThreadState_GetUnchecked();
+#else
+    PyThreadState* const current = _PyThreadState_UncheckedGet();
+#endif
+    return own_thread_state == nullptr || current == own_thread_state;
+}
+
 // An owned (strong) reference; a raw PyObject* elsewhere is borrowed.
 class PyRef {
 public:
@@ -19,11 +35,20 @@ public:
     PyRef& operator=(const PyRef&) = delete;
     PyRef(PyRef&& other) noexcept
         : object_(other.release()) {}
-    PyRef& operator=(PyRef&& other) noexcept {
+    // Dropping a reference may run a finalizer, Python code that a forced unwind can end (see
+    // guard), so neither the destructor nor the assignment that drops the old object is noexcept.
+    PyRef& operator=(PyRef&& other) {
         PyRef(std::move(other)).swap(*this);
         return *this;
     }
-    ~PyRef() { Py_XDECREF(object_); }
+    // A forced unwind runs this on a thread that has given up the interpreter lock for good,
+    // while the main thread tears the interpreter down: the reference is left to it then, since
+    // touching the object could race with that.
+    ~PyRef() noexcept(false) {
+        if (object_ != nullptr && holds_interpreter_lock()) {
+            Py_DECREF(object_);
+        }
+    }
 
     // A new strong reference to a borrowed object.
     static PyRef borrowed(PyObject* object) {

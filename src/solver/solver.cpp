@@ -1,9 +1,16 @@
 #include "solver/solver.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <utility>
+
+#if __has_include(<pthread.h>)
+#include <pthread.h>
+#define AH_HAS_PTHREAD_ATFORK 1
+#endif
 
 namespace ambling_heron {
 namespace {
@@ -14,12 +21,28 @@ Route identity_route(std::size_t n) {
     return route;
 }
 
+std::mt19937_64 seeded_generator() {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+}
+
+// Bumped in the child of every fork: a forked process copies its parent's generators, and
+// workers forked from one parent would otherwise all draw the same restarts.
+std::atomic<std::uint64_t> fork_generation{0};
+
 std::mt19937_64& thread_generator() {
-    thread_local std::mt19937_64 generator{[] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }()};
+#ifdef AH_HAS_PTHREAD_ATFORK
+    [[maybe_unused]] static const int registered = pthread_atfork(
+        nullptr, nullptr, [] { fork_generation.fetch_add(1, std::memory_order_relaxed); });
+#endif
+    thread_local std::uint64_t generation = fork_generation.load(std::memory_order_relaxed);
+    thread_local std::mt19937_64 generator = seeded_generator();
+    const std::uint64_t now = fork_generation.load(std::memory_order_relaxed);
+    if (generation != now) {
+        generation = now;
+        generator = seeded_generator();
+    }
     return generator;
 }
 
@@ -94,7 +117,7 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
         }
         restart();
     }
-    best_ = penalizer_.penalize(best_.route, true);
+    best_ = penalizer_.penalize(best_.route, true, check_interrupt_);
     time_taken_ = elapsed();
 }
 

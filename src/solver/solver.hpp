@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace ambling_heron {
 
@@ -34,8 +35,9 @@ public:
     Solver& operator=(const Solver&) = delete;
 
     // Runs the whole search once. check_interrupt, when set, is called wherever the clock is read
-    // (before each descent and each sweep) and within scans (every 8 candidates evaluated in full,
-    // every 256 incrementally), and may throw to end the search.
+    // (before each descent and each sweep), within scans (every 8 candidates evaluated in full,
+    // every 256 incrementally) and every 16,384 events while the best route's schedule is
+    // recorded, and may throw to end the search.
     void solve(const std::function<void()>& check_interrupt = {});
 
     // One scan of one move over every pair (i, j) with j - i > gap; true when a candidate was
@@ -43,6 +45,8 @@ public:
     bool run_move(LocalMove move, std::size_t gap);
 
     const Solution& best() const { return best_; }
+    // Hands the best solution over, its schedule not copied; best() is empty afterwards.
+    Solution take_best() { return std::move(best_); }
     std::uint64_t iterations() const { return iterations_; }
     Duration time_taken() const { return time_taken_; }
     // Candidates judged so far, for benchmarks.

@@ -2,6 +2,8 @@
 #include "penalties/time/schedule_simulation.hpp"
 #include "test_support.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -213,6 +215,39 @@ TEST(TimeReport, ExtendAppendsFiguresAndEvents) {
     EXPECT_EQ(first.traveling_time, hours(1, 30));
     EXPECT_EQ(spans(first.schedule),
               (std::vector<Span>{{'t', at(8), at(9)}, {'t', at(9), at(9, 30)}}));
+}
+
+// 2^20 events fill the first block, so these cross into a second and a third; the order and the
+// exact size survive the handover, and the interrupt is looked for every 2^14 events.
+TEST(EventRecorder, HandsOverEveryBlockInOrderAndLooksForInterrupts) {
+    constexpr std::size_t count = (std::size_t{1} << 21) + 5;
+    std::size_t looks = 0;
+    const std::function<void()> look = [&] { ++looks; };
+    EventRecorder recorder(&look);
+    for (std::size_t k = 0; k < count; ++k) {
+        recorder.record(WorkEvent{k, TimeWindow(at(8), at(9))});
+    }
+    const std::vector<ScheduleEvent> events = recorder.take();
+    ASSERT_EQ(events.size(), count);
+    EXPECT_EQ(events.capacity(), count);
+    bool in_order = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        in_order = in_order && std::get<WorkEvent>(events[k]).location == k;
+    }
+    EXPECT_TRUE(in_order);
+    EXPECT_EQ(looks, count >> 14);
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST(EventRecorder, AnInterruptThatThrowsEndsTheRecording) {
+    const std::function<void()> look = [] { fail("interrupted"); };
+    EventRecorder recorder(&look);
+    const auto record = [&] {
+        for (std::size_t k = 0; k < (std::size_t{1} << 14); ++k) {
+            recorder.record(WaitEvent{TimeWindow(at(8), at(9))});
+        }
+    };
+    EXPECT_THROW_MSG(record(), "interrupted");
 }
 
 // Two locations: jobs of 1 h and 2 h, travel 30 min there and 45 min back, windows 8-18 and

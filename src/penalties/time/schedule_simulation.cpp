@@ -1,8 +1,39 @@
 #include "penalties/time/schedule_simulation.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace ambling_heron {
+
+std::vector<ScheduleEvent> EventRecorder::take() {
+    std::vector<ScheduleEvent> events;
+    if (full_.empty()) {
+        events.swap(block_);
+        return events;
+    }
+    events.reserve(full_.size() * block_events + block_.size());
+    for (std::vector<ScheduleEvent>& block : full_) {
+        events.insert(events.end(), block.begin(), block.end());
+        std::vector<ScheduleEvent>().swap(block);
+    }
+    events.insert(events.end(), block_.begin(), block_.end());
+    std::vector<ScheduleEvent>().swap(block_);
+    full_.clear();
+    return events;
+}
+
+void EventRecorder::record(const ScheduleEvent& event) {
+    if (block_.size() == block_events) {
+        full_.push_back(std::move(block_));
+        block_ = std::vector<ScheduleEvent>();
+        block_.reserve(block_events);
+    }
+    block_.push_back(event);
+    if ((++recorded_ & (interrupt_events - 1)) == 0 && check_interrupt_ != nullptr &&
+        *check_interrupt_) {
+        (*check_interrupt_)();
+    }
+}
 
 TimeReport action_report(Duration duration,
                          const TimeWindows* time_windows,
@@ -10,9 +41,16 @@ TimeReport action_report(Duration duration,
                          Instant start,
                          bool is_travel,
                          std::optional<std::size_t> location,
-                         bool record_events) {
+                         bool record_events,
+                         EventRecorder* into) {
+    // A recorder of its own only for a lone recorded action: unrecorded ones run twice per
+    // location of every candidate.
+    std::optional<EventRecorder> own;
+    if (record_events && into == nullptr) {
+        own.emplace();
+    }
+    EventRecorder* events = !record_events ? nullptr : into != nullptr ? into : &*own;
     ActionFigures figures;
-    std::vector<ScheduleEvent> events;
     const Instant end = run_action(duration,
                                    time_windows,
                                    operation_times,
@@ -20,9 +58,11 @@ TimeReport action_report(Duration duration,
                                    is_travel,
                                    location.value_or(0),
                                    figures,
-                                   record_events ? &events : nullptr);
+                                   events);
     TimeReport report;
-    report.schedule = std::move(events);
+    if (own) {
+        report.schedule = own->take();
+    }
     report.start_time = start;
     report.end_time = end;
     report.duration = end - start;
@@ -33,46 +73,62 @@ TimeReport action_report(Duration duration,
     return report;
 }
 
-TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events) {
+TimeReport simulate_route(const Route& route,
+                          const TimeScheduler& scheduler,
+                          bool record_events,
+                          const std::function<void()>* check_interrupt) {
     TimeReport report = TimeReport::starting_at(route_start(scheduler, at(route, 0)));
+    // Every action appends to the route's one recorder, made only for the recording evaluation.
+    std::optional<EventRecorder> recorder;
+    if (record_events) {
+        recorder.emplace(check_interrupt);
+    }
     struct Steps {
         TimeReport& report;
         const TimeScheduler& scheduler;
-        bool record_events;
+        EventRecorder* events;
 
-        void work(std::size_t, std::size_t loc) {
-            simulate_work(report, scheduler, loc, record_events);
-        }
+        void work(std::size_t, std::size_t loc) { simulate_work(report, scheduler, loc, events); }
         void travel(std::size_t loc, std::size_t next) {
-            simulate_travel(report, scheduler, loc, next, record_events);
+            simulate_travel(report, scheduler, loc, next, events);
         }
-    } steps{report, scheduler, record_events};
+    } steps{report, scheduler, recorder ? &*recorder : nullptr};
     run_route(route, 0, steps);
+    if (recorder) {
+        report.schedule = recorder->take();
+    }
     return report;
 }
 
 void simulate_work(TimeReport& report,
                    const TimeScheduler& scheduler,
                    std::size_t loc,
-                   bool record_events) {
+                   EventRecorder* events) {
     const Duration job = at(scheduler.job_durations, loc);
     const TimeWindows& windows = at(scheduler.time_windows, loc);
-    report.extend(action_report(
-        job, &windows, scheduler.operation_times, report.end_time, false, loc, record_events));
+    report.extend(action_report(job,
+                                &windows,
+                                scheduler.operation_times,
+                                report.end_time,
+                                false,
+                                loc,
+                                events != nullptr,
+                                events));
 }
 
 void simulate_travel(TimeReport& report,
                      const TimeScheduler& scheduler,
                      std::size_t loc,
                      std::size_t next,
-                     bool record_events) {
+                     EventRecorder* events) {
     report.extend(action_report(scheduler.travel_duration(loc, next),
                                 nullptr,
                                 scheduler.operation_times,
                                 report.end_time,
                                 true,
                                 std::nullopt,
-                                record_events));
+                                events != nullptr,
+                                events));
 }
 
 }  // namespace ambling_heron

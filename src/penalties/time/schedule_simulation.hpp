@@ -12,10 +12,42 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace ambling_heron {
+
+// Where a recording simulation appends the events of a whole route. A long schedule grows in
+// blocks that are never copied while it grows, and is handed over as one vector of its exact
+// size, each block freed as soon as it is copied: the peak stays within a block of the events'
+// own size, where a vector grown by doubling passes through twice that. check_interrupt, when
+// set, is called every interrupt_events events and may throw to end the recording.
+class EventRecorder {
+public:
+    explicit EventRecorder(const std::function<void()>* check_interrupt = nullptr)
+        : check_interrupt_(check_interrupt) {}
+
+    // Out of line: the simulation that calls it runs unrecorded for every candidate, and is
+    // quicker without this code in its body.
+    void record(const ScheduleEvent& event);
+
+    // The events in the order recorded; the recorder is empty afterwards.
+    std::vector<ScheduleEvent> take();
+
+private:
+    // 48 MB: more than malloc ever serves from its heap, so each block is mapped on its own and
+    // goes back to the system when freed. The first block grows by doubling up to it, which
+    // keeps short schedules as small as they were.
+    static constexpr std::size_t block_events = std::size_t{1} << 20;
+    // About 4 ms of recording between looks.
+    static constexpr std::uint64_t interrupt_events = std::uint64_t{1} << 14;
+
+    std::vector<std::vector<ScheduleEvent>> full_;
+    std::vector<ScheduleEvent> block_;
+    std::uint64_t recorded_ = 0;
+    const std::function<void()>* check_interrupt_;
+};
 
 // The summed figures of actions, without their events.
 struct ActionFigures {
@@ -196,7 +228,7 @@ typename Time::Point simulate_action(typename Time::Span remaining,
 // and in whole seconds it takes the closed forms.
 struct ReportKeeper {
     ActionFigures& figures;
-    std::vector<ScheduleEvent>* events;
+    EventRecorder* events;
     const std::optional<OperationTimes>& operation_times;
     bool closed_form;  // no events, and the action and the hours are whole seconds
     bool passes_days;
@@ -217,19 +249,19 @@ struct ReportKeeper {
     }
     void wait(Instant until, Duration length) {
         if (events != nullptr) {
-            events->emplace_back(WaitEvent{TimeWindow(until - length, until)});
+            events->record(WaitEvent{TimeWindow(until - length, until)});
         }
         figures.waiting += length;
     }
     void piece(bool is_travel, std::size_t location, Instant from, Instant to, Duration length) {
         if (is_travel) {
             if (events != nullptr) {
-                events->emplace_back(TravelEvent{TimeWindow(from, to)});
+                events->record(TravelEvent{TimeWindow(from, to)});
             }
             figures.traveling += length;
         } else {
             if (events != nullptr) {
-                events->emplace_back(WorkEvent{location, TimeWindow(from, to)});
+                events->record(WorkEvent{location, TimeWindow(from, to)});
             }
             figures.working += length;
         }
@@ -247,7 +279,7 @@ inline Instant run_action(Duration duration,
                           bool is_travel,
                           std::size_t location,
                           ActionFigures& figures,
-                          std::vector<ScheduleEvent>* events) {
+                          EventRecorder* events) {
     // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form;
     // so do the days of a long work inside one window (see open_days_to_pass).
     const bool closed_form = events == nullptr && duration.nanos == 0 &&
@@ -263,14 +295,16 @@ inline Instant run_action(Duration duration,
 }
 
 // One work (windows and location given) or one travel (neither given): waits for the windows and
-// the operating hours, cuts the action at closing time and measures the lateness of a work.
+// the operating hours, cuts the action at closing time and measures the lateness of a work. With
+// record_events its events go to `into` when given (a route's recorder), else to the report.
 TimeReport action_report(Duration duration,
                          const TimeWindows* time_windows,
                          const std::optional<OperationTimes>& operation_times,
                          Instant start,
                          bool is_travel,
                          std::optional<std::size_t> location,
-                         bool record_events);
+                         bool record_events,
+                         EventRecorder* into = nullptr);
 
 // What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
 // the open clock, and it passes whole days of a long work at once.
@@ -313,17 +347,23 @@ void run_route(const Route& route, std::size_t from, Steps& steps) {
 
 // One position of the timed evaluation: the work at loc (reads its job duration, then its
 // windows), then the travel on to next (reads the row, then the entry of the duration matrix).
+// Events go to `events` unless it is null.
 void simulate_work(TimeReport& report,
                    const TimeScheduler& scheduler,
                    std::size_t loc,
-                   bool record_events);
+                   EventRecorder* events);
 void simulate_travel(TimeReport& report,
                      const TimeScheduler& scheduler,
                      std::size_t loc,
                      std::size_t next,
-                     bool record_events);
+                     EventRecorder* events);
 
-// The timed evaluation of a route: the route loop on checked instants, from route_start.
-TimeReport simulate_route(const Route& route, const TimeScheduler& scheduler, bool record_events);
+// The timed evaluation of a route: the route loop on checked instants, from route_start. While it
+// records, check_interrupt (when given and set) is called every few thousand events and may throw
+// to end it.
+TimeReport simulate_route(const Route& route,
+                          const TimeScheduler& scheduler,
+                          bool record_events,
+                          const std::function<void()>* check_interrupt = nullptr);
 
 }  // namespace ambling_heron
