@@ -15,8 +15,9 @@
 namespace ambling_heron {
 
 // What a timed candidate needs of current's schedule, in whole seconds: the sums of current's
-// travel, the state before and after every work, where windows end, and the sums that settle a
-// stretch past its windows at once (pass_stretch).
+// travel, the state before and after every work, where windows end, and the sums and sorted
+// remainders that settle a stretch past its windows at once, however many nights it spans
+// (pass_stretch).
 class CurrentSchedule {
 public:
     using State = WholeSecondState;
