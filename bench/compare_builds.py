@@ -8,9 +8,10 @@ with each and comparing the output files:
     PYTHONPATH=build-b python bench/compare_builds.py > b.json
     python bench/compare_builds.py --compare a.json b.json
 
-Instances: distances alone, late days with and without operating hours, long jobs under short
-hours, and the TSPTW files of data/ mapped as ambling_heron_tools.readers maps them (read from
-this checkout, so a build without the package installed runs it too; it needs vrplib).
+Instances: distances alone, late days with and without operating hours (up to 500 locations, and
+open one second a day), long jobs under short hours, and the TSPTW files of data/ mapped as
+ambling_heron_tools.readers maps them (read from this checkout, so a build without the package
+installed runs it too; it needs vrplib).
 """
 
 from __future__ import annotations
@@ -61,6 +62,12 @@ def instances() -> Iterator[tuple[str, dict[str, Any]]]:
             inputs = late_day(n, seed)
             yield f"late day n={n} seed={seed}", inputs
             yield f"late day without hours n={n} seed={seed}", {**inputs, "operation_times": None}
+    for seed in range(2):
+        yield f"late day n=500 seed={seed}", late_day(500, seed)
+    for n in (10, 20, 30):
+        for seed in range(3):
+            inputs = {**late_day(n, seed), "operation_times": (8 * 3600, 8 * 3600 + 1)}
+            yield f"late day open one second n={n} seed={seed}", inputs
     for n in (4, 6, 10, 16):
         for seed in range(16):
             yield f"long jobs n={n} seed={seed}", long_jobs(n, seed)

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ambling_heron {
@@ -30,9 +32,17 @@ DistanceMatrix random_matrix(std::size_t n, std::uint64_t seed) {
     return matrix;
 }
 
-// Random points on a 50 km square driven at 50 km/h, jobs of 5 to 30 minutes and one window of
-// 1 to 4 hours per location inside one 08:00-17:00 day: more work than fits, so lateness decides.
-TimeScheduler late_day(std::size_t n, std::uint64_t seed) {
+// A distance matrix with time inputs over the same locations.
+struct Mapped {
+    DistanceMatrix distance;
+    TimeScheduler scheduler;
+};
+
+// Random points on a 50 km square, jobs of 5 to 30 minutes and one window of 1 to 4 hours per
+// location inside the `span` seconds from 08:00 on 2024-01-01; each leg's distance and travel
+// seconds as `leg` gives them for its metres.
+template <class Leg>
+Mapped stops(std::size_t n, std::uint64_t seed, std::int64_t span, Leg leg) {
     std::mt19937_64 generator(seed);
     std::uniform_real_distribution<double> coordinate(0.0, 50'000.0);
     std::uniform_int_distribution<std::int64_t> job(300, 1800);
@@ -42,34 +52,58 @@ TimeScheduler late_day(std::size_t n, std::uint64_t seed) {
     for (auto& point : points) {
         point = {coordinate(generator), coordinate(generator)};
     }
-    TimeScheduler scheduler;
-    scheduler.operation_times = OperationTimes(TimeOfDay{8 * 3600, 0}, TimeOfDay{17 * 3600, 0});
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    Mapped mapped;
+    mapped.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    mapped.scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = 0; b < n; ++b) {
-            const double metres =
-                std::hypot(points[a].first - points[b].first, points[a].second - points[b].second);
-            scheduler.duration_matrix[a][b] =
-                Duration::of_seconds(static_cast<std::int64_t>(metres / (50'000.0 / 3600.0)));
+            const auto [distance, seconds] = leg(
+                std::hypot(points[a].first - points[b].first, points[a].second - points[b].second));
+            mapped.distance.rows[a][b] = distance;
+            mapped.scheduler.duration_matrix[a][b] = Duration::of_seconds(seconds);
         }
-        scheduler.job_durations.push_back(Duration::of_seconds(job(generator)));
+        mapped.scheduler.job_durations.push_back(Duration::of_seconds(job(generator)));
         const std::int64_t w = width(generator);
-        std::uniform_int_distribution<std::int64_t> opening(0, 9 * 3600 - w);
+        std::uniform_int_distribution<std::int64_t> opening(0, span - w);
         const Instant start{day + opening(generator), 0};
-        scheduler.time_windows.push_back(
+        mapped.scheduler.time_windows.push_back(
             TimeWindows{{TimeWindow(start, start + Duration::of_seconds(w))}});
     }
-    return scheduler;
+    return mapped;
+}
+
+// Stops driven at 50 km/h with windows inside one 08:00-17:00 day, open then: more work than
+// fits, so lateness decides.
+TimeScheduler late_day(std::size_t n, std::uint64_t seed) {
+    Mapped mapped = stops(n, seed, 9 * 3600, [](double metres) {
+        return std::pair{std::uint64_t{0}, static_cast<std::int64_t>(metres / (50'000.0 / 3600.0))};
+    });
+    mapped.scheduler.operation_times =
+        OperationTimes(TimeOfDay{8 * 3600, 0}, TimeOfDay{17 * 3600, 0});
+    return std::move(mapped.scheduler);
+}
+
+// Days of stops: distances in tens of metres and travel seconds the same figures (36 km/h),
+// windows inside 08:00-18:00, under the given daily hours if any. A descent of many stops spans
+// days (weeks under hours), so its late stretches pass many nights.
+Mapped days(std::size_t n, std::uint64_t seed, std::optional<OperationTimes> hours) {
+    Mapped mapped = stops(n, seed, 10 * 3600, [](double metres) {
+        const auto tens = static_cast<std::int64_t>(std::lround(metres / 10.0));
+        return std::pair{static_cast<std::uint64_t>(tens), tens};
+    });
+    mapped.scheduler.operation_times = hours;
+    return mapped;
+}
+
+// Daily hours open for `seconds`: from 08:00, or from midnight when that would pass midnight.
+OperationTimes open_for(std::int64_t seconds) {
+    const std::int64_t opens = 8 * 3600 + seconds < seconds_per_day ? 8 * 3600 : 0;
+    return OperationTimes(TimeOfDay{opens, 0}, TimeOfDay{opens + seconds, 0});
 }
 
 // Dumas et al. instance mapped so that zero lateness means a feasible tour: every time scaled by
 // 1000, every job 1 s, each window's end widened by 999 s, and the depot's window one second
 // wide, so that only routes starting at the depot are on time.
-struct Mapped {
-    DistanceMatrix distance;
-    TimeScheduler scheduler;
-};
-
 Mapped read_tsptw(const std::string& path) {
     std::ifstream in(path);
     if (!in) {
@@ -179,6 +213,45 @@ void on_time_dumas(benchmark::State& state) {
 BENCHMARK(on_time_dumas)
     ->ArgsProduct({{100, 200}, {0, 1}})
     ->ArgNames({"n", "incremental"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One descent on the days above, the fast path only (a full evaluation of every candidate at
+// 1,000 stops under hours takes hours): second argument 0 for distances alone, 1 with windows,
+// 2 with windows under 08:00-17:00 hours.
+void timed_days(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Mapped mapped =
+        days(n, 42, state.range(1) == 2 ? std::optional(open_for(9 * 3600)) : std::nullopt);
+    const std::optional<TimeScheduler> scheduler =
+        state.range(1) == 0 ? std::nullopt : std::optional(mapped.scheduler);
+    descend(state, mapped.distance, scheduler, Solver::Evaluation::incremental_where_safe);
+}
+BENCHMARK(timed_days)
+    ->ArgsProduct({{100, 200, 500, 1000}, {0, 1, 2}})
+    ->ArgNames({"n", "inputs"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The fast path against the full one on the days under daily hours open from one second to all
+// but the day's last second, at 40 stops; and open one second a day at 60, where a 5-minute job
+// spans 300 nights.
+void open_hours(benchmark::State& state) {
+    const Mapped mapped =
+        days(static_cast<std::size_t>(state.range(1)), 42, open_for(state.range(0)));
+    descend(state,
+            mapped.distance,
+            mapped.scheduler,
+            state.range(2) == 0 ? Solver::Evaluation::full
+                                : Solver::Evaluation::incremental_where_safe);
+}
+BENCHMARK(open_hours)
+    ->ArgsProduct({{1, 7, 60, 600, 3600, 4 * 3600, 9 * 3600, 16 * 3600, seconds_per_day - 1},
+                   {40},
+                   {0, 1}})
+    ->Args({1, 60, 0})
+    ->Args({1, 60, 1})
+    ->ArgNames({"open", "n", "incremental"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

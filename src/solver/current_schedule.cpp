@@ -1,6 +1,7 @@
 #include "solver/current_schedule.hpp"
 
 #include "penalties/time/schedule_simulation.hpp"
+#include "time/instant.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -66,6 +67,12 @@ std::optional<CurrentSchedule> CurrentSchedule::make(const TimeScheduler& schedu
                        &schedule.backward_sums_}) {
         sums->resize(n + 1);
     }
+    if (schedule.stretches_ && schedule.schedule_.clock().hours) {
+        schedule.forward_quotients_.resize(n + 1);
+        schedule.backward_quotients_.resize(n + 1);
+        schedule.forward_remainders_.resize(n);
+        schedule.backward_remainders_.resize(n);
+    }
     return schedule;
 }
 
@@ -119,6 +126,25 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
         backward_sums_[k + 1] =
             backward_sums_[k] + (positive ? work_before_[k] + travel_.backward[k] : 0);
     }
+    if (!schedule_.clock().hours) {
+        return;
+    }
+    const std::int64_t length = schedule_.clock().open_length;
+    for (std::size_t k = from; k < n_; ++k) {
+        const bool positive = schedule_.job(r[k]) > 0;
+        const std::int64_t forward = work_before_[k + 1] + travel_.forward[k];
+        const std::int64_t backward = -(work_before_[k] + travel_.backward[k]);
+        forward_quotients_[k + 1] =
+            forward_quotients_[k] + (positive ? floor_div(forward, length) : 0);
+        backward_quotients_[k + 1] =
+            backward_quotients_[k] + (positive ? floor_div(backward, length) : 0);
+        forward_remainders_.set(
+            k, positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1);
+        backward_remainders_.set(
+            k, positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1);
+    }
+    forward_remainders_.sort_from(from);
+    backward_remainders_.sort_from(from);
 }
 
 // Past every window of a stretch, each work and travel in it is an action of the open clock: the
@@ -126,79 +152,55 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
 // stretch's start and P(x) the stretch's jobs and legs up to that work. Forwards,
 // P(x) = F(x) - F(first) + job(first) with F(x) = work_before_[x + 1] + travel_.forward[x];
 // backwards, P(x) = K - G(x) with G(x) = work_before_[x] + travel_.backward[x] and K its value
-// at last + 1. Both are monotone in x. A work ending at count c ends at the instant
-// c + opens + nights(c) * closed seconds per day, where nights(c) grows by one at each multiple of
-// the open length; so the stretch's lateness is the sum of those instants less the last window
-// ends, with one binary search per night the stretch spans.
-void CurrentSchedule::pass_stretch(State& state,
-                                   std::size_t first,
-                                   std::size_t last,
-                                   bool backward) const {
-    const auto forward_offset = [&](std::size_t x) {
-        return work_before_[x + 1] + travel_.forward[x];
-    };
-    const auto backward_offset = [&](std::size_t x) {
-        return work_before_[x] + travel_.backward[x];
-    };
+// at last + 1. A work ending at count c ends at the instant c + opens + nights_at(c) * closed
+// seconds per day, with nights_at(c) = floor((c - 1) / L) for the open length L; so the
+// stretch's lateness is the sum of those instants less the last window ends.
+//
+// The nights are floor((d + V(x)) / L) summed over the works, with V = F and d = c0 - 1 - F(first)
+// + job(first) forwards, V = -G and d = c0 - 1 + K backwards. Writing V(x) = q(x) L + v(x) and
+// d = e L + f with remainders in [0, L), each term is q(x) + e, plus one where v(x) + f >= L: the
+// quotients are prefix sums, and the ones a count of remainders at least L - f over the stretch.
+void CurrentSchedule::pass_stretch(
+    State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const {
     const std::int64_t positive = jobs_before_[last + 1] - jobs_before_[first];
     std::int64_t origin = 0;   // F(first) - job(first) forwards, K backwards
     std::int64_t offsets = 0;  // P summed over the positive jobs
-    std::int64_t least = 0;    // P at the first work visited
-    std::int64_t most = 0;     // P at the last: the whole stretch
+    std::int64_t most = 0;     // P at the last work visited: the whole stretch
     if (backward) {
         origin = work_before_[last + 1] + travel_.backward[last];
         offsets = positive * origin - (backward_sums_[last + 1] - backward_sums_[first]);
-        least = origin - backward_offset(last);
-        most = origin - backward_offset(first);
+        most = origin - (work_before_[first] + travel_.backward[first]);
     } else {
         origin = work_before_[first] + travel_.forward[first];
         offsets = (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin;
-        least = forward_offset(first) - origin;
-        most = forward_offset(last) - origin;
+        most = work_before_[last + 1] + travel_.forward[last] - origin;
     }
-    const std::int64_t start = schedule_.clock().open_seconds(state.end);
+    const OpenClock& clock = schedule_.clock();
+    const std::int64_t start = clock.open_seconds(state.end);
     std::int64_t ends = positive * start + offsets;
-    if (schedule_.clock().hours) {
-        // Nights summed over the works: floor((start + P(x) - 1) / open length).
-        const OpenClock& clock = schedule_.clock();
-        const std::int64_t first_night = clock.nights_at(start + least);
-        const std::int64_t last_night = clock.nights_at(start + most);
-        std::int64_t nights = positive * first_night;
-        // The first position in [low, high) where `before` turns false; it holds on a prefix.
-        // (Not std::ranges::partition_point over iota: the fuzzer's clang 14 cannot compile
-        // libstdc++ 12's ranges.)
-        const auto partition = [](std::size_t low, std::size_t high, auto before) {
-            while (low < high) {
-                const std::size_t middle = low + (high - low) / 2;
-                if (before(middle)) {
-                    low = middle + 1;
-                } else {
-                    high = middle;
-                }
-            }
-            return low;
-        };
-        std::size_t low = first;      // forwards: works before it have not reached the night
-        std::size_t high = last + 1;  // backwards: works from it on have not reached it
-        for (std::int64_t night = first_night + 1; night <= last_night; ++night) {
-            const std::int64_t reach = clock.first_count_after(night) - start;  // P(x) >= reach
-            if (backward) {
-                high = partition(first, high, [&](std::size_t x) {
-                    return origin - backward_offset(x) >= reach;
-                });
-                nights += jobs_before_[high] - jobs_before_[first];
-            } else {
-                low = partition(low, last + 1, [&](std::size_t x) {
-                    return forward_offset(x) - origin < reach;
-                });
-                nights += jobs_before_[last + 1] - jobs_before_[low];
-            }
+    if (later != nullptr) {
+        *later = NightCount{first, first, 0, backward};  // none without hours
+    }
+    if (clock.hours) {
+        // d + 1 is the count whose nights are e; f is how far d lies past e whole open days.
+        const std::int64_t count = backward ? start + origin : start - origin;
+        const std::int64_t whole = clock.nights_at(count);
+        const std::int64_t part = count - clock.first_count_after(whole);
+        const std::vector<std::int64_t>& quotients =
+            backward ? backward_quotients_ : forward_quotients_;
+        std::int64_t nights = quotients[last + 1] - quotients[first] + positive * whole;
+        const NightCount counted{
+            first, part > 0 ? last + 1 : first, clock.open_length - part, backward};
+        if (later != nullptr) {
+            *later = counted;
+        } else {
+            nights += nights_counted(counted);
         }
         ends += positive * clock.opens + clock.closed_length() * nights;
     }
     state.lateness += ends - (last_end_sums_[last + 1] - last_end_sums_[first]);
     if (most > 0) {
-        state.end = schedule_.clock().at_open_second(start + most);
+        state.end = clock.at_open_second(start + most);
     }
 }
 

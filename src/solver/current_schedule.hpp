@@ -5,6 +5,7 @@
 #include "penalties/time/whole_seconds.hpp"
 #include "solver/candidate.hpp"
 #include "solver/leg_sums.hpp"
+#include "solver/sorted_blocks.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +15,9 @@
 namespace ambling_heron {
 
 // What a timed candidate needs of current's schedule, in whole seconds: the sums of current's
-// travel, the state before and after every work, where windows end, and the sums that settle a
-// stretch past its windows at once (pass_stretch).
+// travel, the state before and after every work, where windows end, and the sums and sorted
+// remainders that settle a stretch past its windows at once, however many nights it spans
+// (pass_stretch).
 class CurrentSchedule {
 public:
     using State = WholeSecondState;
@@ -34,6 +36,13 @@ public:
         return travel_rows_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
                                     : travel_rows_[a * n_ + b];
     }
+    // The same, read from the transposed copy when there is one: where a scan over j holds b
+    // fixed, the legs into it lie in one row of it.
+    std::int64_t
+    travel_seconds_into(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
+        return travel_columns_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                       : travel_columns_[b * n_ + a];
+    }
     // The travel on from loc to next.
     void travel_on(State& state,
                    const TimeScheduler& scheduler,
@@ -41,10 +50,33 @@ public:
                    std::size_t next) const {
         schedule_.travel(state, travel_seconds(scheduler, loc, next));
     }
+    // Of the nights a stretch spans, those that a count of current's positions gives (see
+    // pass_stretch): positions first..end-1 whose remainder is at least the threshold. Each
+    // adds a night's closed seconds to the stretch's lateness.
+    struct NightCount {
+        std::size_t first;
+        std::size_t end;
+        std::int64_t threshold;
+        bool backward;
+    };
+    std::int64_t nights_counted(const NightCount& count) const {
+        if (count.end <= count.first) {
+            return 0;
+        }
+        const SortedBlocks& remainders =
+            count.backward ? backward_remainders_ : forward_remainders_;
+        return static_cast<std::int64_t>(
+            remainders.count_at_least(count.first, count.end, count.threshold));
+    }
     // The works at current's positions first..last and the travels between them, visited
-    // forwards or backwards from a state past every window of them, in a few operations per
-    // night the stretch spans (see the definition). Only where stretches().
-    void pass_stretch(State& state, std::size_t first, std::size_t last, bool backward) const;
+    // forwards or backwards from a state past every window of them, in a few operations (see
+    // the definition). Only where stretches(). With `later`, the lateness leaves out the nights
+    // of the count it sets there (none: an empty range).
+    void pass_stretch(State& state,
+                      std::size_t first,
+                      std::size_t last,
+                      bool backward,
+                      NightCount* later = nullptr) const;
 
     // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
     std::int64_t candidate_travel(const TimeScheduler& scheduler,
@@ -84,6 +116,14 @@ private:
     std::vector<std::int64_t> last_end_sums_;
     std::vector<std::int64_t> forward_sums_;
     std::vector<std::int64_t> backward_sums_;
+    // Under hours of open length L, the nights of a stretch (see pass_stretch) from the forward
+    // offsets F(x) and the negated backward ones -G(x) at positions with a positive job: their
+    // quotients by L summed over the positions before k (n + 1 entries each), and their
+    // remainders, -1 at the other positions.
+    std::vector<std::int64_t> forward_quotients_;
+    std::vector<std::int64_t> backward_quotients_;
+    SortedBlocks forward_remainders_;
+    SortedBlocks backward_remainders_;
     WholeSecondSchedule schedule_;
     // The positive travel seconds as rows ([a * n + b]: the leg a -> b) and transposed
     // ([b * n + a]), when all fit in 32 bits (else none): together half the memory of the

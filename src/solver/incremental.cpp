@@ -107,15 +107,14 @@ bool IncrementalEvaluator::improves(const Candidate& candidate) const {
 TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) const {
     AH_CHECK(schedule_);
     const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-    const Cut no_cut{
-        false, 0, 0, schedule_->candidate_travel(scheduler, current_.route, candidate)};
+    Cut no_cut{false, 0, 0, schedule_->candidate_travel(scheduler, current_.route, candidate)};
     return *TimedCandidate::report(*schedule_, scheduler, current_, candidate, no_cut);
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
     const TimeScheduler& scheduler = *penalizer_->time_scheduler();
     const TimeReport& current_report = *current_.time_report;
-    const Cut cut{
+    Cut cut{
         true, current_report.lateness.seconds, current_report.traveling_time.seconds, Cut::unknown};
     const std::optional<TimeReport> report =
         TimedCandidate::report(*schedule_, scheduler, current_, candidate, cut);

@@ -51,7 +51,7 @@ TimedCandidate::State TimedCandidate::start_state(std::int64_t& start) const {
     return state;
 }
 
-bool TimedCandidate::moved_segment(State& state, Cut cut, std::int64_t rest_floor) const {
+bool TimedCandidate::moved_segment(State& state, const Cut& cut, std::int64_t rest_floor) const {
     const Stretch stretch = stretch_of(candidate_);
     for (std::size_t m = candidate_.i; m <= candidate_.j; ++m) {
         if (cut.hopeless(state.lateness + rest_floor)) {
@@ -94,7 +94,7 @@ bool TimedCandidate::moved_segment(State& state, Cut cut, std::int64_t rest_floo
     return true;
 }
 
-std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut cut) const {
+std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, const Cut& cut) const {
     const TimeReport& current_report = *current_.time_report;
     for (std::size_t m = candidate_.j + 1; m < n_; ++m) {
         const State& reference = cache_.before_work(m);
@@ -106,6 +106,13 @@ std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut cut) 
         // What the candidate has, and what the rest adds at least from where it stands.
         if (cut.on && cut.hopeless(state.lateness + rest_floor(m, state.end))) {
             return std::nullopt;
+        }
+        if (cache_.stretches() && m + 3 <= n_ && state.end > cache_.suffix_last_end(m)) {
+            // Past every window of the rest, it goes on the open clock (shorter rests are as
+            // quick to simulate).
+            cache_.pass_stretch(state, m, n_ - 1, false);
+            cache_.travel_on(state, scheduler_, r_[n_ - 1], location(0));
+            return state.end;
         }
         cache_.schedule().work(state, scheduler_, r_[m]);
         cache_.travel_on(state, scheduler_, r_[m], m + 1 < n_ ? r_[m + 1] : location(0));
@@ -122,24 +129,47 @@ std::int64_t TimedCandidate::early_rest_floor(std::size_t m, std::int64_t lead) 
     return std::max<std::int64_t>(0, rest - lead * cache_.late_from(m));
 }
 
-TimedCandidate::State TimedCandidate::segment_floor(State state) const {
+TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state) const {
     const SegmentRuns runs = candidate_.runs();
+    SegmentFloor floor;
+    floor.runs = runs.count;
     state.lateness = 0;
     for (std::size_t k = 0; k < runs.count; ++k) {
         const SegmentRun& run = runs.runs[k];
         State part{state.end, 0};
-        cache_.pass_stretch(part, run.first, run.last, run.backward);
+        cache_.pass_stretch(part, run.first, run.last, run.backward, &floor.counts[k]);
+        floor.lateness[k] = part.lateness;
         state.lateness += std::max<std::int64_t>(0, part.lateness);
         state.end = part.end;
-        const std::size_t leaving = run.backward ? run.first : run.last;
-        const std::size_t next =
-            k + 1 < runs.count
-                ? r_[runs.runs[k + 1].backward ? runs.runs[k + 1].last : runs.runs[k + 1].first]
-            : candidate_.j + 1 < n_ ? r_[candidate_.j + 1]
-                                    : location(0);
-        cache_.travel_on(state, scheduler_, r_[leaving], next);
+        const std::size_t leaving = r_[run.backward ? run.first : run.last];
+        if (k + 1 < runs.count) {
+            // Into a run that starts at i or i + 1, whose location a scan over j holds fixed.
+            const SegmentRun& next = runs.runs[k + 1];
+            const std::size_t entering = next.backward ? next.last : next.first;
+            cache_.schedule().travel(
+                state,
+                entering <= candidate_.i + 1
+                    ? cache_.travel_seconds_into(scheduler_, leaving, r_[entering])
+                    : cache_.travel_seconds(scheduler_, leaving, r_[entering]));
+        } else {
+            cache_.travel_on(state,
+                             scheduler_,
+                             leaving,
+                             candidate_.j + 1 < n_ ? r_[candidate_.j + 1] : location(0));
+        }
     }
-    return state;
+    floor.least = state;
+    return floor;
+}
+
+std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
+    const std::int64_t closed = cache_.schedule().clock().closed_length();
+    std::int64_t lateness = 0;
+    for (std::size_t k = 0; k < floor.runs; ++k) {
+        lateness += std::max<std::int64_t>(
+            0, floor.lateness[k] + closed * cache_.nights_counted(floor.counts[k]));
+    }
+    return lateness;
 }
 
 std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {
@@ -154,7 +184,7 @@ std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) co
     return earliest < reference.end ? early_rest_floor(m, reference.end - earliest) : 0;
 }
 
-std::optional<TimeReport> TimedCandidate::report(Cut cut) const {
+std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     std::int64_t start = 0;
     State state = start_state(start);
     // A cut may come without the candidate's travel: it then cuts on lateness alone until a tie
@@ -172,11 +202,19 @@ std::optional<TimeReport> TimedCandidate::report(Cut cut) const {
     }
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
-        const State least = segment_floor(state);
-        floor = rest_floor(candidate_.j + 1, least.end);
-        const std::int64_t bound = state.lateness + least.lateness + floor;
+        const SegmentFloor segment = segment_floor(state);
+        floor = rest_floor(candidate_.j + 1, segment.least.end);
+        // Without the counted nights first (there are none without hours): the bound with them
+        // is no lower.
+        std::int64_t bound = state.lateness + segment.least.lateness + floor;
         if (bound > cut.current_lateness) {
             return std::nullopt;
+        }
+        if (cache_.schedule().clock().hours) {
+            bound = state.lateness + counted_lateness(segment) + floor;
+            if (bound > cut.current_lateness) {
+                return std::nullopt;
+            }
         }
         know_travel();
         if (cut.hopeless(bound)) {
@@ -207,7 +245,7 @@ std::optional<TimeReport> TimedCandidate::report(const CurrentSchedule& cache,
                                                  const TimeScheduler& scheduler,
                                                  const Solution& current,
                                                  const Candidate& candidate,
-                                                 Cut cut) {
+                                                 Cut& cut) {
     return TimedCandidate(cache, scheduler, current, candidate).report(cut);
 }
 

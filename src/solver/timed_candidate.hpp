@@ -6,9 +6,11 @@
 #include "solver/candidate.hpp"
 #include "solver/current_schedule.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 namespace ambling_heron {
 
@@ -38,12 +40,13 @@ public:
 
     // The figures of the candidate's schedule (without events), as a full evaluation gives them;
     // none when the cut is on and the candidate is provably not better than current. The object
-    // of the parts below lives for this one call.
+    // of the parts below lives for this one call. The cut learns the candidate's travel on the
+    // way (by reference: a copy of it on every call cost a stalled store).
     static std::optional<TimeReport> report(const CurrentSchedule& cache,
                                             const TimeScheduler& scheduler,
                                             const Solution& current,
                                             const Candidate& candidate,
-                                            Cut cut);
+                                            Cut& cut);
 
 private:
     TimedCandidate(const CurrentSchedule& cache,
@@ -57,18 +60,30 @@ private:
         , candidate_(candidate)
         , n_(current.route.size()) {}
 
-    std::optional<TimeReport> report(Cut cut) const;
+    using NightCount = CurrentSchedule::NightCount;
+
+    std::optional<TimeReport> report(Cut& cut) const;
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
     State start_state(std::int64_t& start) const;
-    bool moved_segment(State& state, Cut cut, std::int64_t rest_floor) const;
+    bool moved_segment(State& state, const Cut& cut, std::int64_t rest_floor) const;
     // Lower bounds that can rule a candidate out before its moved segment is simulated. Waits
     // only delay, and a work's lateness is how far it ends past its last window, if at all: so
     // the segment, done from `state` (where it starts) without a wait, ends no later than it
     // does, and each of its runs of current's positions adds at least the sum of those margins
     // without waits, which pass_stretch gives in closed form. The result: where the segment
     // reaches j + 1 (or the first location) at the earliest, and that lower bound on its
-    // lateness.
-    State segment_floor(State state) const;
+    // lateness without the nights its runs' counts add, which often rules the candidate out
+    // already; counted_lateness gives the bound with them.
+    // Only the first `runs` entries are set: clearing the rest costs more than a run.
+    static constexpr std::size_t most_runs = std::tuple_size_v<decltype(SegmentRuns::runs)>;
+    struct SegmentFloor {
+        State least;
+        std::size_t runs;
+        std::array<std::int64_t, most_runs> lateness;  // each run's, without its count
+        std::array<NightCount, most_runs> counts;
+    };
+    SegmentFloor segment_floor(State state) const;
+    std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The lateness the rest of the tour from position m (current's positions m on, unchanged)
     // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
     // earlier than current got there, and a later start can only add lateness (monotone
@@ -79,7 +94,7 @@ private:
     std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const;
     // The second bound for a candidate `lead` seconds ahead of current at position m.
     std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
-    std::optional<std::int64_t> rest_of_tour(State& state, Cut cut) const;
+    std::optional<std::int64_t> rest_of_tour(State& state, const Cut& cut) const;
 
     const CurrentSchedule& cache_;
     const TimeScheduler& scheduler_;

@@ -228,6 +228,40 @@ Instance monotone_instance(std::mt19937_64& rng) {
     return instance;
 }
 
+// Stretches over many nights: up to 48 locations under daily hours from one second a day to
+// nine hours, jobs and legs of up to a few days' opening time (now and then a job of many days),
+// and one window per location, spread over the days the route takes, so that windows open in
+// the middle of late stretches. Long stretches reach the blocks of the evaluator's sorted
+// remainders.
+Instance nights_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(16, 48));
+    const std::int64_t lengths[] = {1, 1, uniform(2, 60), uniform(1, 4) * 3600, 9 * 3600};
+    const std::int64_t open = lengths[uniform(0, 4)];
+    const std::int64_t opens = uniform(0, 86'399 - open);
+    // With one open second a day, a job of a few hundred seconds spans as many nights.
+    const std::int64_t unit = open == 1 ? uniform(1, 100) : open;
+    Instance instance;
+    instance.distance = random_distances(rng, n);
+    TimeScheduler scheduler;
+    scheduler.operation_times = OperationTimes(TimeOfDay{opens, 0}, TimeOfDay{opens + open, 0});
+    scheduler.duration_matrix = testing::square<Duration>(
+        n, [&] { return Duration::of_seconds(uniform(0, 4) == 0 ? 0 : uniform(1, unit)); });
+    // Days the route takes, roughly: where the windows go.
+    const std::int64_t days = static_cast<std::int64_t>(n) * (unit + open - 1) / open + 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::int64_t job = uniform(0, 9) == 0 ? uniform(0, 10 * unit) : uniform(0, 2 * unit);
+        scheduler.job_durations.push_back(Duration::of_seconds(uniform(0, 9) == 0 ? 0 : job));
+        const Instant start{testing::monday + uniform(0, days * 86'400), 0};
+        scheduler.time_windows.push_back(
+            TimeWindows{{TimeWindow(start, start + Duration::of_seconds(uniform(0, 2 * 86'400)))}});
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
 struct Outcome {
     std::string failure;
     Solution best;
@@ -260,6 +294,21 @@ void expect_same_report(const TimeReport& a, const TimeReport& b) {
     EXPECT_EQ(a.schedule.size(), b.schedule.size());
 }
 
+// The incremental search's outcome, expected to be the full one's.
+Outcome search_as_in_full(const Instance& instance) {
+    const Outcome full = run(instance, Solver::Evaluation::full);
+    Outcome fast = run(instance, Solver::Evaluation::incremental_where_safe);
+    EXPECT_EQ(fast.failure, full.failure);
+    EXPECT_EQ(fast.best.route, full.best.route);
+    EXPECT_EQ(fast.best.distance, full.best.distance);
+    EXPECT_EQ(fast.iterations, full.iterations);
+    EXPECT_EQ(fast.best.time_report.has_value(), full.best.time_report.has_value());
+    if (full.best.time_report && fast.best.time_report) {
+        expect_same_report(*fast.best.time_report, *full.best.time_report);
+    }
+    return fast;
+}
+
 TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
     const char* requested = std::getenv("AH_DIFFERENTIAL_INSTANCES");
     const long count = requested != nullptr ? std::atol(requested) : 4000;
@@ -271,17 +320,9 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
                                   : k % 8 == 6 ? long_instance(rng)
                                   : k % 8 == 5 ? monotone_instance(rng)
                                                : random_instance(rng);
-        const Outcome full = run(instance, Solver::Evaluation::full);
-        const Outcome fast = run(instance, Solver::Evaluation::incremental_where_safe);
         SCOPED_TRACE("instance " + std::to_string(k));
-        ASSERT_EQ(fast.failure, full.failure);
-        ASSERT_EQ(fast.best.route, full.best.route);
-        ASSERT_EQ(fast.best.distance, full.best.distance);
-        ASSERT_EQ(fast.iterations, full.iterations);
-        ASSERT_EQ(fast.best.time_report.has_value(), full.best.time_report.has_value());
-        if (full.best.time_report) {
-            expect_same_report(*fast.best.time_report, *full.best.time_report);
-        }
+        const Outcome fast = search_as_in_full(instance);
+        ASSERT_FALSE(HasFailure());
         incremental += fast.incremental ? 1 : 0;
         timed_incremental += fast.incremental && instance.scheduler ? 1 : 0;
     }
@@ -292,6 +333,21 @@ TEST(Differential, IncrementalSearchMatchesFullEvaluation) {
                 count,
                 incremental,
                 timed_incremental);
+}
+
+// Larger instances whose late stretches span many nights, fewer of them (a full evaluation of
+// every candidate costs the square of their size): a fiftieth of the instances above, at least 40.
+TEST(Differential, SearchesOverManyNightsMatchFullEvaluation) {
+    const char* requested = std::getenv("AH_DIFFERENTIAL_INSTANCES");
+    const long count = std::max(40L, (requested != nullptr ? std::atol(requested) : 0) / 50);
+    std::mt19937_64 rng(20261219);
+    long incremental = 0;
+    for (long k = 0; k < count; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        incremental += search_as_in_full(nights_instance(rng)).incremental ? 1 : 0;
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(incremental, count * 3 / 4);
 }
 
 // The evaluator for current `route`, or none where the inputs allow none: those are the inputs
@@ -503,7 +559,8 @@ TEST(Differential, EveryCandidateIsJudgedAsInFull) {
          {std::tuple{"random", &random_instance, 1500},
           std::tuple{"late", +[](std::mt19937_64& g) { return late_instance(g); }, 300},
           std::tuple{"long", &long_instance, 300},
-          std::tuple{"monotone", &monotone_instance, 400}}) {
+          std::tuple{"monotone", &monotone_instance, 400},
+          std::tuple{"nights", &nights_instance, 40}}) {
         Judged judged;
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));
