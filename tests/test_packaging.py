@@ -53,9 +53,12 @@ def test_wheel_from_sdist_installs_and_solves(tmp_path):
 
 def test_find_python_finds_the_interpreter_make_test_uses():
     version = f"{sys.version_info.major}.{sys.version_info.minor}"
+    # The script and the interpreter it finds load no module of ours: the sanitizer runtime that
+    # the sanitized test run preloads would only trip over the shell and pyenv.
+    env = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
     found = subprocess.run([str(ROOT / "scripts" / "find-python"), version], capture_output=True, text=True,
-                           check=True).stdout.strip()
+                           check=True, env=env).stdout.strip()
     reported = subprocess.run([found, "-c", "import sys; print('%d.%d' % sys.version_info[:2])"],
-                              capture_output=True, text=True, check=True).stdout.strip()
+                              capture_output=True, text=True, check=True, env=env).stdout.strip()
     assert reported == version
     assert subprocess.run([str(ROOT / "scripts" / "find-python"), "2.1"], capture_output=True).returncode == 3
