@@ -86,6 +86,8 @@ public:
     const WholeSecondSchedule& schedule() const { return schedule_; }
     // Whether the caller's durations are read for every leg (no dense copy).
     bool reads_durations() const { return travel_rows_.empty(); }
+    // The dense copy of the positive travel seconds ([a * n + b]: the leg a -> b), or none.
+    const std::vector<std::int32_t>& travel_rows() const { return travel_rows_; }
     const State& before_work(std::size_t k) const { return before_work_[k]; }
     const State& after_work(std::size_t k) const { return after_work_[k]; }
     std::int64_t suffix_last_end(std::size_t k) const { return suffix_last_end_[k]; }

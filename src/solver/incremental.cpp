@@ -3,18 +3,30 @@
 #include "error.hpp"
 #include "solver/timed_candidate.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace ambling_heron {
+namespace {
+
+// The cut of a question whether a candidate is better than current.
+Cut improving_cut(const Solution& current) {
+    const TimeReport& report = *current.time_report;
+    return Cut{true, report.lateness.seconds, report.traveling_time.seconds, Cut::unknown};
+}
+
+}  // namespace
 
 IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
                                            TourLength length,
                                            std::optional<CurrentSchedule> schedule,
+                                           std::optional<TourLength> travel,
                                            Solution current)
     : penalizer_(&penalizer)
     , current_(std::move(current))
     , length_(std::move(length))
-    , schedule_(std::move(schedule)) {
+    , schedule_(std::move(schedule))
+    , travel_(std::move(travel)) {
     refresh();
 }
 
@@ -25,17 +37,20 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
     if (!length) {
         return std::nullopt;
     }
+    const std::size_t n = penalizer.distance_matrix().row_count();
     std::optional<CurrentSchedule> schedule;
+    std::optional<TourLength> travel;
     if (scheduler) {
-        schedule = CurrentSchedule::make(*scheduler, penalizer.distance_matrix().row_count());
+        schedule = CurrentSchedule::make(*scheduler, n);
         if (!schedule) {
             return std::nullopt;
         }
+        travel = TourLength::make_dense(n, schedule->travel_rows());
     } else if (!length->exact()) {
         return std::nullopt;
     }
     return IncrementalEvaluator(
-        penalizer, std::move(*length), std::move(schedule), std::move(current));
+        penalizer, std::move(*length), std::move(schedule), std::move(travel), std::move(current));
 }
 
 void IncrementalEvaluator::reset(Solution current) {
@@ -44,7 +59,12 @@ void IncrementalEvaluator::reset(Solution current) {
 }
 
 void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
+    travel_stale_ =
+        travel_stale_.on
+            ? Stale{true, std::min(travel_stale_.from, from), std::max(travel_stale_.to, to)}
+            : Stale{true, from, to};
     length_.refresh(penalizer_->distance_matrix(), current_.route, from, to);
+    rotation_prefix_.forget();
     if (schedule_) {
         schedule_->refresh(*penalizer_->time_scheduler(), current_.route, from, to);
     }
@@ -84,6 +104,36 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     if (length_.dense()) {
         return length_.first_shorter(current_.route, current_.distance, move, i, from, to);
     }
+    if (travel_ && current_.time_report->lateness == Duration{}) {
+        return first_improving_on_time(move, i, from, to);
+    }
+    if (schedule_ && move.kind == LocalMove::Kind::rotate_left) {
+        // The candidates share their first run's states: each is a step on from the last.
+        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
+        const std::int64_t lateness = current_.time_report->lateness.seconds;
+        for (std::size_t j = from; j < to; ++j) {
+            const Candidate candidate{move, i, j};
+            if (j < i + move.amount) {
+                // The whole segment turned: current itself.
+                if (improves(candidate)) {
+                    return j;
+                }
+                continue;
+            }
+            const RotationPrefix::State& run =
+                rotation_prefix_.after(*schedule_, scheduler, current_, i, move.amount, j);
+            if (run.lateness > lateness) {
+                return to;  // lateness only grows along the run, which grows with j
+            }
+            Cut cut = improving_cut(current_);
+            const std::optional<TimeReport> report = TimedCandidate::rotated_left_report(
+                *schedule_, scheduler, current_, candidate, cut, run, rotation_prefix_.start());
+            if (report_improves(candidate, report)) {
+                return j;
+            }
+        }
+        return to;
+    }
     const std::size_t n = current_.route.size();
     for (std::size_t j = from; j < to; ++j) {
         if (j + prefetch_distance < n) {
@@ -94,6 +144,31 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
         }
     }
     return to;
+}
+
+std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
+                                                          std::size_t i,
+                                                          std::size_t from,
+                                                          std::size_t to) {
+    if (travel_stale_.on) {
+        travel_->refresh_dense(current_.route, travel_stale_.from, travel_stale_.to);
+        travel_stale_.on = false;
+    }
+    // A candidate of more travel than current's is not better: it is late, or on time and
+    // travels longer. The rest are judged in order, in the scan.
+    struct Context {
+        const IncrementalEvaluator& evaluator;
+        LocalMove move;
+        std::size_t i;
+    } context{*this, move, i};
+    const TourLength::Judge judge{[](const void* c, std::size_t j) {
+                                      const auto& [evaluator, move, i] =
+                                          *static_cast<const Context*>(c);
+                                      return evaluator.improves({move, i, j});
+                                  },
+                                  &context};
+    const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
+    return travel_->first_shorter(current_.route, travel + 1, move, i, from, to, judge);
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {
@@ -112,16 +187,20 @@ TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) co
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
-    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-    const TimeReport& current_report = *current_.time_report;
-    Cut cut{
-        true, current_report.lateness.seconds, current_report.traveling_time.seconds, Cut::unknown};
-    const std::optional<TimeReport> report =
-        TimedCandidate::report(*schedule_, scheduler, current_, candidate, cut);
+    Cut cut = improving_cut(current_);
+    return report_improves(
+        candidate,
+        TimedCandidate::report(
+            *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut));
+}
+
+bool IncrementalEvaluator::report_improves(const Candidate& candidate,
+                                           const std::optional<TimeReport>& report) const {
     if (!report) {
         return false;
     }
-    if (const auto order = Penalizer::compare_time_figures(*report, current_report); order != 0) {
+    if (const auto order = Penalizer::compare_time_figures(*report, *current_.time_report);
+        order != 0) {
         return order < 0;
     }
     // Every time figure ties: distance decides.

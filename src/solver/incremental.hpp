@@ -6,6 +6,7 @@
 #include "penalties/time/time_output.hpp"
 #include "solver/candidate.hpp"
 #include "solver/current_schedule.hpp"
+#include "solver/rotation_prefix.hpp"
 #include "solver/tour_length.hpp"
 
 #include <cstddef>
@@ -49,6 +50,7 @@ private:
     IncrementalEvaluator(const Penalizer& penalizer,
                          TourLength length,
                          std::optional<CurrentSchedule> schedule,
+                         std::optional<TourLength> travel,
                          Solution current);
 
     // Recomputes the caches from position `from` on, for a current whose route changed only at
@@ -67,11 +69,28 @@ private:
     }
 
     bool timed_improves(const Candidate& candidate) const;
+    // Whether a candidate with that report (none: provably not better) improves current.
+    bool report_improves(const Candidate& candidate, const std::optional<TimeReport>& report) const;
+    // first_improving while current is on time, with the travel's sums and bounds.
+    std::size_t
+    first_improving_on_time(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
 
     const Penalizer* penalizer_;
     Solution current_;
     TourLength length_;
     std::optional<CurrentSchedule> schedule_;  // with time inputs
+    // With time inputs, the tour's travel seconds as a tour length: while current is on time, a
+    // better candidate stays on time and travels no longer, and the bounds of distance scans
+    // pass over the blocks of candidates that travel longer. Refreshed only when such a scan
+    // needs it, for the positions that accepted moves changed since (none while stale is off).
+    std::optional<TourLength> travel_;
+    // The states a scan of rotations to the left shares (with time inputs).
+    RotationPrefix rotation_prefix_;
+    struct Stale {
+        bool on;
+        std::size_t from;
+        std::size_t to;
+    } travel_stale_{true, 0, SIZE_MAX};
 };
 
 }  // namespace ambling_heron

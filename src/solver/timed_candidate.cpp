@@ -51,11 +51,23 @@ TimedCandidate::State TimedCandidate::start_state(std::int64_t& start) const {
     return state;
 }
 
-bool TimedCandidate::moved_segment(State& state, const Cut& cut, std::int64_t rest_floor) const {
+// A floor summed over a run lets the margins of its early positions offset the lateness of its
+// late ones; once the simulation has passed some positions, the floor of what is left from where
+// it stands (later than without waits) is often higher. It is asked at doubling steps, which
+// bounds its cost by the simulation's own.
+bool TimedCandidate::moved_segment(State& state, const Cut& cut, std::int64_t rest) const {
     const Stretch stretch = stretch_of(candidate_);
+    std::size_t refloor = cut.on && cache_.stretches() ? candidate_.i + first_refloor : SIZE_MAX;
     for (std::size_t m = candidate_.i; m <= candidate_.j; ++m) {
-        if (cut.hopeless(state.lateness + rest_floor)) {
+        if (cut.hopeless(state.lateness + rest)) {
             return false;
+        }
+        if (m >= refloor && m + first_refloor <= candidate_.j) {
+            const std::optional<std::int64_t> bound = lateness_bound(state, m, cut, rest);
+            if (!bound || cut.hopeless(*bound)) {
+                return false;
+            }
+            refloor = m + (m - candidate_.i);
         }
         if (m >= stretch.at && m < stretch.end) {
             const std::size_t offset = m - stretch.at;
@@ -129,17 +141,43 @@ std::int64_t TimedCandidate::early_rest_floor(std::size_t m, std::int64_t lead) 
     return std::max<std::int64_t>(0, rest - lead * cache_.late_from(m));
 }
 
-TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state) const {
+TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::size_t from) const {
     const SegmentRuns runs = candidate_.runs();
     SegmentFloor floor;
-    floor.runs = runs.count;
+    floor.runs = 0;
     state.lateness = 0;
+    std::size_t at = candidate_.i;  // the candidate position where run k starts
     for (std::size_t k = 0; k < runs.count; ++k) {
-        const SegmentRun& run = runs.runs[k];
+        SegmentRun run = runs.runs[k];
+        const std::size_t size = run.size();
+        if (at + size <= from) {
+            at += size;
+            continue;  // passed
+        }
+        if (from > at) {
+            // What is left of the run: its first positions are visited last going backwards.
+            (run.backward ? run.last : run.first) =
+                run.backward ? run.last - (from - at) : run.first + (from - at);
+        }
+        at += size;
         State part{state.end, 0};
-        cache_.pass_stretch(part, run.first, run.last, run.backward, &floor.counts[k]);
-        floor.lateness[k] = part.lateness;
-        state.lateness += std::max<std::int64_t>(0, part.lateness);
+        cache_.pass_stretch(part, run.first, run.last, run.backward, &floor.counts[floor.runs]);
+        floor.lateness[floor.runs] = part.lateness;
+        std::int64_t reference = 0;
+        if (!run.backward) {
+            const State& before = cache_.before_work(run.first);
+            if (state.end >= before.end &&
+                (cache_.schedule().monotone() ||
+                 before.end > std::min(cache_.prefix_last_end(run.last),
+                                       cache_.suffix_last_end(run.first)))) {
+                const State& after = cache_.after_work(run.last);
+                reference = after.lateness - before.lateness;
+                part.end = std::max(part.end, after.end);
+            }
+        }
+        floor.reference[floor.runs] = reference;
+        ++floor.runs;
+        state.lateness += std::max(part.lateness, reference);
         state.end = part.end;
         const std::size_t leaving = r_[run.backward ? run.first : run.last];
         if (k + 1 < runs.count) {
@@ -162,12 +200,33 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state) const {
     return floor;
 }
 
+std::optional<std::int64_t> TimedCandidate::lateness_bound(State state,
+                                                           std::size_t from,
+                                                           const Cut& cut,
+                                                           std::int64_t& rest) const {
+    const SegmentFloor segment = segment_floor(state, from);
+    rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end));
+    // Without the counted nights first (there are none without hours): the bound with them is
+    // no lower.
+    std::int64_t bound = state.lateness + segment.least.lateness + rest;
+    if (bound > cut.current_lateness) {
+        return std::nullopt;
+    }
+    if (cache_.schedule().clock().hours) {
+        bound = state.lateness + counted_lateness(segment) + rest;
+        if (bound > cut.current_lateness) {
+            return std::nullopt;
+        }
+    }
+    return bound;
+}
+
 std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
     const std::int64_t closed = cache_.schedule().clock().closed_length();
     std::int64_t lateness = 0;
     for (std::size_t k = 0; k < floor.runs; ++k) {
-        lateness += std::max<std::int64_t>(
-            0, floor.lateness[k] + closed * cache_.nights_counted(floor.counts[k]));
+        lateness += std::max(floor.lateness[k] + closed * cache_.nights_counted(floor.counts[k]),
+                             floor.reference[k]);
     }
     return lateness;
 }
@@ -189,39 +248,24 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     State state = start_state(start);
     // A cut may come without the candidate's travel: it then cuts on lateness alone until a tie
     // needs the travel, which is summed once.
-    const auto know_travel = [&] {
-        if (cut.travel == Cut::unknown) {
-            cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
-        }
-    };
     if (cut.on && state.lateness == cut.current_lateness) {
-        know_travel();
+        know_travel(cut);
         if (cut.hopeless(state.lateness)) {
             return std::nullopt;
         }
     }
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
-        const SegmentFloor segment = segment_floor(state);
-        floor = rest_floor(candidate_.j + 1, segment.least.end);
-        // Without the counted nights first (there are none without hours): the bound with them
-        // is no lower.
-        std::int64_t bound = state.lateness + segment.least.lateness + floor;
-        if (bound > cut.current_lateness) {
+        const std::optional<std::int64_t> bound = lateness_bound(state, candidate_.i, cut, floor);
+        if (!bound) {
             return std::nullopt;
         }
-        if (cache_.schedule().clock().hours) {
-            bound = state.lateness + counted_lateness(segment) + floor;
-            if (bound > cut.current_lateness) {
-                return std::nullopt;
-            }
-        }
-        know_travel();
-        if (cut.hopeless(bound)) {
+        know_travel(cut);
+        if (cut.hopeless(*bound)) {
             return std::nullopt;
         }
     }
-    know_travel();
+    know_travel(cut);
     if (!moved_segment(state, cut, floor)) {
         return std::nullopt;
     }
@@ -229,11 +273,63 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     if (!end) {
         return std::nullopt;
     }
+    return finished(start, *end, state, cut);
+}
+
+std::optional<TimeReport>
+TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) const {
+    const std::size_t i = candidate_.i;
+    const std::size_t j = candidate_.j;
+    const std::size_t k = candidate_.move.amount;
+    if (cut.on && state.lateness >= cut.current_lateness) {
+        know_travel(cut);
+        if (cut.hopeless(state.lateness)) {
+            return std::nullopt;
+        }
+    }
+    // Into the moved part: current's positions i .. i + k - 1, now at j - k + 1 .. j. A scan
+    // over j holds r[i] fixed, and the legs into it lie in one row of the transposed copy.
+    cache_.schedule().travel(state, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+    std::int64_t floor = 0;
+    if (cut.on && cache_.stretches()) {
+        const std::optional<std::int64_t> bound = lateness_bound(state, j - k + 1, cut, floor);
+        if (!bound) {
+            return std::nullopt;
+        }
+        know_travel(cut);
+        if (cut.hopeless(*bound)) {
+            return std::nullopt;
+        }
+    }
+    know_travel(cut);
+    for (std::size_t m = i; m < i + k; ++m) {
+        if (cut.hopeless(state.lateness + floor)) {
+            return std::nullopt;
+        }
+        cache_.schedule().work(state, scheduler_, r_[m]);
+        cache_.travel_on(state,
+                         scheduler_,
+                         r_[m],
+                         m + 1 < i + k ? r_[m + 1]
+                         : j + 1 < n_  ? r_[j + 1]
+                                       : location(0));
+    }
+    const std::optional<std::int64_t> end = rest_of_tour(state, cut);
+    if (!end) {
+        return std::nullopt;
+    }
+    return finished(start, *end, state, cut);
+}
+
+TimeReport TimedCandidate::finished(std::int64_t start,
+                                    std::int64_t end,
+                                    const State& state,
+                                    const Cut& cut) const {
     // Working time is the sum of the positive jobs, the same for every route.
     TimeReport report;
     report.start_time = Instant{start, 0};
-    report.end_time = Instant{*end, 0};
-    report.duration = Duration::of_seconds(*end - start);
+    report.end_time = Instant{end, 0};
+    report.duration = Duration::of_seconds(end - start);
     report.lateness = Duration::of_seconds(state.lateness);
     report.working_time = current_.time_report->working_time;
     report.traveling_time = Duration::of_seconds(cut.travel);
@@ -247,6 +343,17 @@ std::optional<TimeReport> TimedCandidate::report(const CurrentSchedule& cache,
                                                  const Candidate& candidate,
                                                  Cut& cut) {
     return TimedCandidate(cache, scheduler, current, candidate).report(cut);
+}
+
+std::optional<TimeReport> TimedCandidate::rotated_left_report(const CurrentSchedule& cache,
+                                                              const TimeScheduler& scheduler,
+                                                              const Solution& current,
+                                                              const Candidate& candidate,
+                                                              Cut& cut,
+                                                              State run,
+                                                              std::int64_t start) {
+    return TimedCandidate(cache, scheduler, current, candidate)
+        .rotated_left_report(cut, run, start);
 }
 
 }  // namespace ambling_heron

@@ -48,6 +48,17 @@ public:
                                             const Candidate& candidate,
                                             Cut& cut);
 
+    // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
+    // after the work at current's position j, where the candidate's first run ends (see
+    // RotationPrefix), with `start` the instant its schedule starts.
+    static std::optional<TimeReport> rotated_left_report(const CurrentSchedule& cache,
+                                                         const TimeScheduler& scheduler,
+                                                         const Solution& current,
+                                                         const Candidate& candidate,
+                                                         Cut& cut,
+                                                         State run,
+                                                         std::int64_t start);
+
 private:
     TimedCandidate(const CurrentSchedule& cache,
                    const TimeScheduler& scheduler,
@@ -63,9 +74,22 @@ private:
     using NightCount = CurrentSchedule::NightCount;
 
     std::optional<TimeReport> report(Cut& cut) const;
+    std::optional<TimeReport> rotated_left_report(Cut& cut, State state, std::int64_t start) const;
+    // The cut learns the candidate's travel once a tie needs it.
+    void know_travel(Cut& cut) const {
+        if (cut.travel == Cut::unknown) {
+            cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
+        }
+    }
+    // The report of a candidate whose schedule starts at `start` and ends at `end` in `state`.
+    TimeReport
+    finished(std::int64_t start, std::int64_t end, const State& state, const Cut& cut) const;
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
     State start_state(std::int64_t& start) const;
-    bool moved_segment(State& state, const Cut& cut, std::int64_t rest_floor) const;
+    bool moved_segment(State& state, const Cut& cut, std::int64_t rest) const;
+    // How many positions a segment's simulation takes at least before it checks its floor from
+    // where it stands, and again after twice as many (see moved_segment).
+    static constexpr std::size_t first_refloor = 4;
     // Lower bounds that can rule a candidate out before its moved segment is simulated. Waits
     // only delay, and a work's lateness is how far it ends past its last window, if at all: so
     // the segment, done from `state` (where it starts) without a wait, ends no later than it
@@ -76,13 +100,26 @@ private:
     // already; counted_lateness gives the bound with them.
     // Only the first `runs` entries are set: clearing the rest costs more than a run.
     static constexpr std::size_t most_runs = std::tuple_size_v<decltype(SegmentRuns::runs)>;
+    //
+    // A forward run that starts no earlier than current started it, where a later start can
+    // only add lateness (monotone schedules, or current past every window of the run), adds at
+    // least what it added to current and ends no earlier: often far more than the margins,
+    // which the run's early positions offset.
     struct SegmentFloor {
         State least;
         std::size_t runs;
-        std::array<std::int64_t, most_runs> lateness;  // each run's, without its count
+        std::array<std::int64_t, most_runs> lateness;   // each run's, without its count
+        std::array<std::int64_t, most_runs> reference;  // each run's current's, or 0
         std::array<NightCount, most_runs> counts;
     };
-    SegmentFloor segment_floor(State state) const;
+    // From candidate position `from` (within i..j) on, with `state` where its work may start.
+    SegmentFloor segment_floor(State state, std::size_t from) const;
+    // The bound on the candidate's lateness from `state` at candidate position `from`: what it
+    // has, its segment's floor from there and the floor of the rest of the tour, which raises
+    // `rest` (an earlier one's) where it can, a later state only adding lateness. None when the
+    // lateness alone rules the candidate out; ties on it still need the travel.
+    std::optional<std::int64_t>
+    lateness_bound(State state, std::size_t from, const Cut& cut, std::int64_t& rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The lateness the rest of the tour from position m (current's positions m on, unchanged)
     // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no

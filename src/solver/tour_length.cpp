@@ -22,30 +22,30 @@ struct DenseLegs {
     std::uint64_t skip(std::size_t k, std::size_t p) const { return skips[k - 1][p]; }
 };
 
-// The first n columns of the matrix as rows of one block of the given width: [a * n + b] holds
-// the leg a -> b.
-template <class Entry>
-std::vector<Entry> compact(const DistanceMatrix& matrix, std::size_t n) {
+// The legs `leg(a, b)` between the first n locations as rows of one block of the given width:
+// [a * n + b] holds the leg a -> b.
+template <class Entry, class Leg>
+std::vector<Entry> compact(std::size_t n, Leg leg) {
     std::vector<Entry> entries(n * n);
     for (std::size_t a = 0; a < n; ++a) {
-        std::copy_n(
-            matrix.rows[a].begin(), n, entries.begin() + static_cast<std::ptrdiff_t>(a * n));
+        for (std::size_t b = 0; b < n; ++b) {
+            entries[a * n + b] = static_cast<Entry>(leg(a, b));
+        }
     }
     return entries;
 }
 
 // The same, transposed: [b * n + a] holds the leg a -> b. Copied in tiles, so that neither side
 // is walked across rows one entry at a time.
-template <class Entry>
-std::vector<Entry> transposed(const DistanceMatrix& matrix, std::size_t n) {
+template <class Entry, class Leg>
+std::vector<Entry> transposed(std::size_t n, Leg leg) {
     constexpr std::size_t tile = 64;
     std::vector<Entry> entries(n * n);
     for (std::size_t a0 = 0; a0 < n; a0 += tile) {
         for (std::size_t b0 = 0; b0 < n; b0 += tile) {
             for (std::size_t a = a0; a < std::min(a0 + tile, n); ++a) {
-                const std::uint64_t* row = matrix.rows[a].data();
                 for (std::size_t b = b0; b < std::min(b0 + tile, n); ++b) {
-                    entries[b * n + a] = static_cast<Entry>(row[b]);
+                    entries[b * n + a] = static_cast<Entry>(leg(a, b));
                 }
             }
         }
@@ -75,6 +75,36 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
         }
         largest = std::max(largest, *std::max_element(row.begin(), row.begin() + n));
     }
+    return build(n, largest, copies, [&](std::size_t a, std::size_t b) -> std::uint64_t {
+        return matrix.rows[a][b];
+    });
+}
+
+std::optional<TourLength> TourLength::make_dense(std::size_t n,
+                                                 const std::vector<std::int32_t>& legs) {
+    if (n == 0 || legs.size() != n * n) {
+        return std::nullopt;
+    }
+    std::int32_t largest = 0;
+    for (const std::int32_t leg : legs) {
+        if (leg < 0) {
+            return std::nullopt;
+        }
+        largest = std::max(largest, leg);
+    }
+    std::optional<TourLength> length =
+        build(n, static_cast<std::uint64_t>(largest), true, [&](std::size_t a, std::size_t b) {
+            return static_cast<std::uint64_t>(legs[a * n + b]);
+        });
+    if (!length->dense()) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+template <class Leg>
+std::optional<TourLength>
+TourLength::build(std::size_t n, std::uint64_t largest, bool copies, Leg leg) {
     TourLength length;
     length.n_ = n;
     std::uint64_t bound = 0;
@@ -84,11 +114,11 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
         return length;
     }
     if (largest <= UINT16_MAX) {
-        length.from16_ = compact<std::uint16_t>(matrix, n);
-        length.into16_ = transposed<std::uint16_t>(matrix, n);
+        length.from16_ = compact<std::uint16_t>(n, leg);
+        length.into16_ = transposed<std::uint16_t>(n, leg);
     } else if (largest <= UINT32_MAX) {
-        length.from32_ = compact<std::uint32_t>(matrix, n);
-        length.into32_ = transposed<std::uint32_t>(matrix, n);
+        length.from32_ = compact<std::uint32_t>(n, leg);
+        length.into32_ = transposed<std::uint32_t>(n, leg);
     }
     if (!length.dense()) {
         return length;
@@ -101,9 +131,9 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = 0; b < n; ++b) {
             if (a != b) {
-                const auto leg = static_cast<std::int64_t>(matrix.rows[a][b]);
-                length.least_out_[a] = std::min(length.least_out_[a], leg);
-                length.least_in_[b] = std::min(length.least_in_[b], leg);
+                const auto entry = static_cast<std::int64_t>(leg(a, b));
+                length.least_out_[a] = std::min(length.least_out_[a], entry);
+                length.least_in_[b] = std::min(length.least_in_[b], entry);
             }
         }
     }
@@ -120,19 +150,22 @@ void TourLength::refresh(const DistanceMatrix& matrix,
                          std::size_t from,
                          std::size_t to) {
     if (dense()) {
-        // The compact copy holds the same legs in a fraction of the memory.
-        with_dense_legs([&](const auto& legs) {
-            legs_.refresh(
-                r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
-            for (std::size_t k = 1; k <= 3; ++k) {
-                for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
-                    skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
-                }
-            }
-        });
-    } else {
-        legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
+        refresh_dense(r, from, to);
+        return;
     }
+    legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
+}
+
+void TourLength::refresh_dense(const Route& r, std::size_t from, std::size_t to) {
+    // The compact copy holds the same legs in a fraction of the memory.
+    with_dense_legs([&](const auto& legs) {
+        legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
+        for (std::size_t k = 1; k <= 3; ++k) {
+            for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
+                skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
+            }
+        }
+    });
     // A floor at j reads current's positions j - 3 .. j + 1 and the sums up to j + 1.
     const std::size_t stale = (from > 0 ? from - 1 : 0) / floor_block;
     for (std::size_t& made : floors_made_) {
@@ -231,15 +264,19 @@ TourLength::own_change(const Legs& legs, const Route& r, LocalMove move, std::si
     return 0;
 }
 
-template <class Legs>
+template <class Legs, class Second>
 std::size_t TourLength::scan(const Legs& legs,
                              const Route& r,
                              std::uint64_t distance,
                              LocalMove move,
                              std::size_t i,
                              std::size_t from,
-                             std::size_t to) {
+                             std::size_t to,
+                             const Second& judge) {
     const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+    // How far below current's tour a candidate's must stay: none on distances, where `distance`
+    // is current's, and one second for travel that may tie. A bound at or above it rules out.
+    const auto slack = static_cast<std::int64_t>(distance - total);
     // One loop per kind of move, so that each is compiled for its own legs. Where the floors
     // cover the pairs, blocks whose least floor shows no improving candidate are passed over,
     // and in the others only the candidates whose own floor allows it are judged: in order, so
@@ -247,7 +284,12 @@ std::size_t TourLength::scan(const Legs& legs,
     const auto scan_kind = [&](auto kind) {
         const LocalMove fixed{decltype(kind)::value, move.amount};
         const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
-            return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance;
+            if constexpr (std::is_same_v<Second, TakesAll>) {
+                return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance;
+            } else {
+                return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance &&
+                       judge.takes(judge.context, j);
+            }
         };
         std::size_t j = from;
         // Whether some j before `end` improves, judging each in turn; j stops there.
@@ -267,7 +309,7 @@ std::size_t TourLength::scan(const Legs& legs,
         }
         const std::size_t covered_to = std::min(to, n_ - 1);
         if (j < covered_to) {
-            const std::int64_t own = own_change(legs, r, fixed, i);
+            const std::int64_t own = own_change(legs, r, fixed, i) - slack;
             const std::size_t kind_index = floor_kind(fixed);
             while (j < covered_to) {
                 const std::size_t block = j / floor_block;
@@ -307,7 +349,18 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t from,
                                       std::size_t to) {
     return with_dense_legs(
-        [&](const auto& legs) { return scan(legs, r, distance, move, i, from, to); });
+        [&](const auto& legs) { return scan(legs, r, distance, move, i, from, to, TakesAll{}); });
+}
+
+std::size_t TourLength::first_shorter(const Route& r,
+                                      std::uint64_t distance,
+                                      LocalMove move,
+                                      std::size_t i,
+                                      std::size_t from,
+                                      std::size_t to,
+                                      const Judge& judge) {
+    return with_dense_legs(
+        [&](const auto& legs) { return scan(legs, r, distance, move, i, from, to, judge); });
 }
 
 }  // namespace ambling_heron

@@ -22,6 +22,10 @@ public:
     // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
     // copies where every entry fits them (on distances alone).
     static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
+    // With dense copies of the given non-negative legs between n locations, as rows
+    // ([a * n + b]: the leg a -> b); none when they hold no such legs.
+    static std::optional<TourLength> make_dense(std::size_t n,
+                                                const std::vector<std::int32_t>& legs);
 
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
     bool exact() const { return exact_; }
@@ -30,23 +34,42 @@ public:
 
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
+    // The same with the dense copies, which hold every leg.
+    void refresh_dense(const Route& r, std::size_t from, std::size_t to);
 
     // The length of the candidate's tour (exact when exact()).
     std::uint64_t candidate_distance(const DistanceMatrix& matrix,
                                      const Route& r,
                                      const Candidate& candidate) const;
 
+    // A second test of the candidates at (i, j) that a scan finds short enough, as a function
+    // and its context: the scan then stops at the first candidate that both take.
+    struct Judge {
+        bool (*takes)(const void* context, std::size_t j);
+        const void* context;
+    };
+
     // With the dense copies: the first j in [from, to) at which `move` at (i, j) gives a tour
-    // shorter than `distance` (current's), in order, or `to` when none does. Makes the bounds it
-    // reads, which is why it is not const.
+    // shorter than `distance` (current's, or more) and, with a judge, that it takes, in order,
+    // or `to` when none does. Makes the bounds it reads, which is why it is not const.
     std::size_t first_shorter(const Route& r,
                               std::uint64_t distance,
                               LocalMove move,
                               std::size_t i,
                               std::size_t from,
                               std::size_t to);
+    std::size_t first_shorter(const Route& r,
+                              std::uint64_t distance,
+                              LocalMove move,
+                              std::size_t i,
+                              std::size_t from,
+                              std::size_t to,
+                              const Judge& judge);
 
 private:
+    template <class Leg>
+    static std::optional<TourLength>
+    build(std::size_t n, std::uint64_t largest, bool copies, Leg leg);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
 
@@ -86,14 +109,17 @@ private:
         const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
-    template <class Legs>
+    // A scan's second test: none (every short candidate is taken), or a Judge.
+    struct TakesAll {};
+    template <class Legs, class Second>
     std::size_t scan(const Legs& legs,
                      const Route& r,
                      std::uint64_t distance,
                      LocalMove move,
                      std::size_t i,
                      std::size_t from,
-                     std::size_t to);
+                     std::size_t to,
+                     const Second& judge);
 
     std::size_t n_ = 0;
     bool exact_ = false;

@@ -486,71 +486,144 @@ DistanceMatrix blocked_distances(std::mt19937_64& rng, int family) {
     return matrix;
 }
 
-// Scans on distances alone pass over blocks of candidates by lower bounds: through whole descents
-// (whose accepted moves leave the bounds stale from their first position on), every scan must
-// stop at the first j at which judging each candidate in turn finds an improving move. Scans
-// start at the sweep's gaps or at the shortest segment a move takes, and stop after chunks of
-// random length.
-TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
-    std::mt19937_64 rng(29);
+// Through a whole descent from a random route (whose accepted moves leave the bounds stale from
+// their first position on), every scan must stop at the first j at which judging each candidate
+// in turn finds an improving move. Scans start at the sweep's gaps (or, without `gaps`, at the
+// shortest segment a move takes) and stop after chunks of random length. Gives the scans made
+// while current was on time and the moves accepted.
+struct Scanned {
+    long on_time = 0;
     long accepted = 0;
-    for (int k = 0; k < 120; ++k) {
-        SCOPED_TRACE("instance " + std::to_string(k));
-        const Penalizer penalizer(blocked_distances(rng, k % 4), std::nullopt);
-        const std::size_t n = penalizer.distance_matrix().row_count();
-        Route route(n);
-        std::iota(route.begin(), route.end(), std::size_t{0});
-        std::shuffle(route.begin(), route.end(), rng);
-        auto evaluator = IncrementalEvaluator::make(penalizer, penalizer.penalize(route, false));
-        ASSERT_TRUE(evaluator);
-        // The scan's answer, checked against judging each candidate in turn.
-        const auto first_improving =
-            [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
-                std::size_t expected = from;
-                while (expected < to && !evaluator->improves({move, i, expected})) {
-                    ++expected;
-                }
-                EXPECT_EQ(evaluator->first_improving(move, i, from, to), expected)
-                    << "move " << static_cast<int>(move.kind) << "/" << move.amount
-                    << " at i = " << i << " from " << from << " to " << to;
-                return expected;
-            };
-        const bool gaps = k % 3 != 0;
-        std::uniform_int_distribution<std::size_t> chunk(1, 300);
-        for (int round = 0; round < 3; ++round) {
-            for (const SweepStep& step : sweep) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    // Rotations of the whole segment included, shorter segments not.
-                    const std::size_t least =
-                        gaps ? step.gap + 1 : std::max<std::size_t>(2, step.move.amount) - 1;
-                    for (std::size_t j = i + least; j < n;) {
-                        const std::size_t end = std::min(n, j + chunk(rng));
-                        const std::size_t expected = first_improving(step.move, i, j, end);
-                        if (expected < end) {
-                            evaluator->accept({step.move, i, expected});
-                            ++accepted;
-                            // And scans elsewhere, which read bounds made before this move,
-                            // by other moves of the same kind among them.
-                            for (int probe = 0; probe < 4; ++probe) {
-                                const LocalMove move = local_moves[rng() % local_moves.size()];
-                                const std::size_t a = rng() % n;
-                                const std::size_t b = a + std::max<std::size_t>(2, move.amount) - 1;
-                                if (b < n) {
-                                    first_improving(move, a, b, n);
-                                }
+};
+
+void scan_as_judged(const Penalizer& penalizer, std::mt19937_64& rng, bool gaps, Scanned& scanned) {
+    const std::size_t n = penalizer.distance_matrix().row_count();
+    Route route(n);
+    std::iota(route.begin(), route.end(), std::size_t{0});
+    std::shuffle(route.begin(), route.end(), rng);
+    auto evaluator = evaluator_for(penalizer, route);
+    if (!evaluator) {
+        return;  // inputs under which some evaluation could fail
+    }
+    const Solution& current = evaluator->current();
+    // The scan's answer, checked against judging each candidate in turn.
+    const auto first_improving =
+        [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+            std::size_t expected = from;
+            while (expected < to && !evaluator->improves({move, i, expected})) {
+                ++expected;
+            }
+            scanned.on_time +=
+                current.time_report && current.time_report->lateness == Duration{} ? 1 : 0;
+            EXPECT_EQ(evaluator->first_improving(move, i, from, to), expected)
+                << "move " << static_cast<int>(move.kind) << "/" << move.amount << " at i = " << i
+                << " from " << from << " to " << to;
+            return expected;
+        };
+    std::uniform_int_distribution<std::size_t> chunk(1, 300);
+    for (int round = 0; round < 3; ++round) {
+        for (const SweepStep& step : sweep) {
+            for (std::size_t i = 0; i < n; ++i) {
+                // Rotations of the whole segment included, shorter segments not.
+                const std::size_t least =
+                    gaps ? step.gap + 1 : std::max<std::size_t>(2, step.move.amount) - 1;
+                for (std::size_t j = i + least; j < n;) {
+                    const std::size_t end = std::min(n, j + chunk(rng));
+                    const std::size_t expected = first_improving(step.move, i, j, end);
+                    if (expected < end) {
+                        evaluator->accept({step.move, i, expected});
+                        ++scanned.accepted;
+                        // And scans elsewhere, which read bounds made before this move, by
+                        // other moves of the same kind among them.
+                        for (int probe = 0; probe < 4; ++probe) {
+                            const LocalMove move = local_moves[rng() % local_moves.size()];
+                            const std::size_t a = rng() % n;
+                            const std::size_t b = a + std::max<std::size_t>(2, move.amount) - 1;
+                            if (b < n) {
+                                first_improving(move, a, b, n);
                             }
                         }
-                        ASSERT_FALSE(HasFailure());
-                        j = expected < end ? expected + 1 : end;
                     }
+                    ASSERT_FALSE(::testing::Test::HasFailure());
+                    j = expected < end ? expected + 1 : end;
                 }
             }
         }
-        const Solution& current = evaluator->current();
-        ASSERT_EQ(current.distance, penalizer.penalize(current.route, false).distance);
     }
-    EXPECT_GT(accepted, 5000);
-    std::printf("%ld accepted moves on bounded scans\n", accepted);
+    const Solution full = penalizer.penalize(current.route, false);
+    ASSERT_EQ(current.distance, full.distance);
+    if (full.time_report) {
+        expect_same_report(*current.time_report, *full.time_report);
+    }
+}
+
+TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
+    std::mt19937_64 rng(29);
+    Scanned scanned;
+    for (int k = 0; k < 120; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        scan_as_judged(
+            Penalizer(blocked_distances(rng, k % 4), std::nullopt), rng, k % 3 != 0, scanned);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(scanned.accepted, 5000);
+    std::printf("%ld accepted moves on bounded scans\n", scanned.accepted);
+}
+
+// Days whose routes come on time during a descent, on more locations than a scan's blocks hold:
+// windows of a few hours to a few days from the morning on (or a whole week, where every route is
+// on time), jobs of up to ten minutes, with hours or without; travel of a few seconds (ties
+// everywhere), of minutes, or of more than 16 bits, and now and then negative (no travel).
+Instance on_time_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(2, 110));
+    const std::int64_t kind = uniform(0, 2);
+    const std::int64_t low = kind == 2 ? 70'000 : 0;
+    const std::int64_t high = kind == 0 ? 3 : kind == 1 ? 900 : 71'000;
+    const bool week = uniform(0, 3) == 0;
+    Instance instance;
+    instance.distance = random_distances(rng, n);
+    TimeScheduler scheduler;
+    if (uniform(0, 1) == 0) {
+        scheduler.operation_times = OperationTimes(TimeOfDay{8 * 3600, 0}, TimeOfDay{18 * 3600, 0});
+    }
+    scheduler.duration_matrix = testing::square<Duration>(n, [&] {
+        return Duration::of_seconds(uniform(0, 30) == 0 ? -uniform(1, 9) : uniform(low, high));
+    });
+    const std::int64_t reach = kind == 2 ? static_cast<std::int64_t>(n) * 86'400 : 3 * 86'400;
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(Duration::of_seconds(uniform(0, 600)));
+        const Instant start{testing::monday + 8 * 3600 + uniform(0, 2 * 3600), 0};
+        const std::int64_t length = week ? 7 * reach : uniform(3600, reach);
+        scheduler.time_windows.push_back(
+            TimeWindows{{TimeWindow(start, start + Duration::of_seconds(length))}});
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
+// The same with time inputs: days that come on time, late routes over days and nights, and
+// monotone schedules, where the scans pass over candidates by travel, share the states of their
+// first runs and cut on floors.
+TEST(Differential, TimedScansStopWhereJudgingEachCandidateDoes) {
+    std::mt19937_64 rng(31);
+    Scanned scanned;
+    for (int k = 0; k < 120; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = k % 4 == 3   ? late_instance(rng)
+                                  : k % 4 == 2 ? nights_instance(rng)
+                                  : k % 4 == 1 ? monotone_instance(rng)
+                                               : on_time_instance(rng);
+        scan_as_judged(Penalizer(instance.distance, instance.scheduler), rng, k % 3 != 0, scanned);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(scanned.accepted, 4000);
+    EXPECT_GT(scanned.on_time, 20'000);
+    std::printf("%ld accepted moves on timed scans, %ld scans on time\n",
+                scanned.accepted,
+                scanned.on_time);
 }
 
 TEST(Differential, EveryCandidateIsJudgedAsInFull) {

@@ -1,0 +1,41 @@
+#include "solver/rotation_prefix.hpp"
+
+#include "penalties/time/schedule_simulation.hpp"
+
+namespace ambling_heron {
+
+const RotationPrefix::State& RotationPrefix::after(const CurrentSchedule& cache,
+                                                   const TimeScheduler& scheduler,
+                                                   const Solution& current,
+                                                   std::size_t i,
+                                                   std::size_t k,
+                                                   std::size_t j) {
+    const Route& r = current.route;
+    if (i != i_ || k != k_) {
+        i_ = i;
+        k_ = k;
+        after_.clear();
+        // Where the candidate's work at position i (current's i + k) may start: at a new first
+        // location, its route start.
+        State state;
+        if (i == 0) {
+            start_ = route_start(scheduler, r[k]).seconds;
+            state = State{start_, 0};
+        } else {
+            start_ = current.time_report->start_time.seconds;
+            state = cache.after_work(i - 1);
+            cache.travel_on(state, scheduler, r[i - 1], r[i + k]);
+        }
+        cache.schedule().work(state, scheduler, r[i + k]);
+        after_.push_back(state);
+    }
+    for (std::size_t p = i + k + after_.size(); p <= j; ++p) {
+        State state = after_.back();
+        cache.travel_on(state, scheduler, r[p - 1], r[p]);
+        cache.schedule().work(state, scheduler, r[p]);
+        after_.push_back(state);
+    }
+    return after_[j - i - k];
+}
+
+}  // namespace ambling_heron

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "output/solution.hpp"
+#include "penalties/time/time_input.hpp"
+#include "solver/current_schedule.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ambling_heron {
+
+// What a scan over j of rotations to the left by k at a fixed i shares: every such candidate
+// visits current's positions i + k .. j first, in order and from the same state, so the state
+// after the work at position p is the one after p - 1 carried one travel and one work on, for
+// every j at once. Made lazily up to the j asked, for one current, one i and one k; refresh
+// forgets it. Exactly the states a simulation of each candidate reaches there.
+class RotationPrefix {
+public:
+    using State = CurrentSchedule::State;
+
+    void forget() { i_ = SIZE_MAX; }
+
+    // The state after the work at current's position j (i + k <= j) of the candidate at (i, j),
+    // and the instant its schedule starts.
+    const State& after(const CurrentSchedule& cache,
+                       const TimeScheduler& scheduler,
+                       const Solution& current,
+                       std::size_t i,
+                       std::size_t k,
+                       std::size_t j);
+    std::int64_t start() const { return start_; }
+
+private:
+    std::size_t i_ = SIZE_MAX;
+    std::size_t k_ = 0;
+    std::int64_t start_ = 0;
+    std::vector<State> after_;  // after_[p - i - k]: after the work at position p
+};
+
+}  // namespace ambling_heron
