@@ -6,6 +6,7 @@
 #include "solver/candidate.hpp"
 #include "solver/leg_sums.hpp"
 #include "solver/sorted_blocks.hpp"
+#include "solver/tour_length.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +87,11 @@ public:
     const WholeSecondSchedule& schedule() const { return schedule_; }
     // Whether the caller's durations are read for every leg (no dense copy).
     bool reads_durations() const { return travel_rows_.empty(); }
-    // The dense copy of the positive travel seconds ([a * n + b]: the leg a -> b), or none.
+    // The dense copies of the positive travel seconds, or none.
     const std::vector<std::int32_t>& travel_rows() const { return travel_rows_; }
+    TourLength::DenseView travel_view() const {
+        return {travel_rows_.data(), travel_columns_.data()};
+    }
     const State& before_work(std::size_t k) const { return before_work_[k]; }
     const State& after_work(std::size_t k) const { return after_work_[k]; }
     std::int64_t suffix_last_end(std::size_t k) const { return suffix_last_end_[k]; }

@@ -45,7 +45,9 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!schedule) {
             return std::nullopt;
         }
-        travel = TourLength::make_dense(n, schedule->travel_rows());
+        if (!schedule->travel_rows().empty()) {
+            travel = TourLength::make_over(n, schedule->travel_view());
+        }
     } else if (!length->exact()) {
         return std::nullopt;
     }
@@ -151,7 +153,8 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                                           std::size_t from,
                                                           std::size_t to) {
     if (travel_stale_.on) {
-        travel_->refresh_dense(current_.route, travel_stale_.from, travel_stale_.to);
+        travel_->refresh_over(
+            schedule_->travel_view(), current_.route, travel_stale_.from, travel_stale_.to);
         travel_stale_.on = false;
     }
     // A candidate of more travel than current's is not better: it is late, or on time and
@@ -168,7 +171,8 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                   },
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
-    return travel_->first_shorter(current_.route, travel + 1, move, i, from, to, judge);
+    return travel_->first_shorter(
+        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_view());
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {

@@ -75,53 +75,51 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
         }
         largest = std::max(largest, *std::max_element(row.begin(), row.begin() + n));
     }
-    return build(n, largest, copies, [&](std::size_t a, std::size_t b) -> std::uint64_t {
-        return matrix.rows[a][b];
-    });
+    return build(n,
+                 largest,
+                 copies ? Copies::own : Copies::none,
+                 [&](std::size_t a, std::size_t b) -> std::uint64_t { return matrix.rows[a][b]; });
 }
 
-std::optional<TourLength> TourLength::make_dense(std::size_t n,
-                                                 const std::vector<std::int32_t>& legs) {
-    if (n == 0 || legs.size() != n * n) {
+std::optional<TourLength> TourLength::make_over(std::size_t n, const DenseView& legs) {
+    if (n == 0) {
         return std::nullopt;
     }
-    std::int32_t largest = 0;
-    for (const std::int32_t leg : legs) {
-        if (leg < 0) {
+    const auto leg = [&](std::size_t a, std::size_t b) {
+        return static_cast<std::uint64_t>(legs.rows[a * n + b]);
+    };
+    std::uint64_t largest = 0;
+    for (std::size_t k = 0; k < n * n; ++k) {
+        if (legs.rows[k] < 0) {
             return std::nullopt;
         }
-        largest = std::max(largest, leg);
+        largest = std::max(largest, static_cast<std::uint64_t>(legs.rows[k]));
     }
-    std::optional<TourLength> length =
-        build(n, static_cast<std::uint64_t>(largest), true, [&](std::size_t a, std::size_t b) {
-            return static_cast<std::uint64_t>(legs[a * n + b]);
-        });
-    if (!length->dense()) {
-        return std::nullopt;
-    }
-    return length;
+    return build(n, largest, Copies::callers, leg);
 }
 
 template <class Leg>
 std::optional<TourLength>
-TourLength::build(std::size_t n, std::uint64_t largest, bool copies, Leg leg) {
+TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) {
     TourLength length;
     length.n_ = n;
     std::uint64_t bound = 0;
     length.exact_ = !__builtin_mul_overflow(largest, n, &bound);
     length.legs_.resize(n);
-    if (!copies || !length.exact_) {
+    if (copies == Copies::none || !length.exact_) {
         return length;
     }
-    if (largest <= UINT16_MAX) {
-        length.from16_ = compact<std::uint16_t>(n, leg);
-        length.into16_ = transposed<std::uint16_t>(n, leg);
-    } else if (largest <= UINT32_MAX) {
-        length.from32_ = compact<std::uint32_t>(n, leg);
-        length.into32_ = transposed<std::uint32_t>(n, leg);
-    }
-    if (!length.dense()) {
-        return length;
+    if (copies == Copies::own) {
+        if (largest <= UINT16_MAX) {
+            length.from16_ = compact<std::uint16_t>(n, leg);
+            length.into16_ = transposed<std::uint16_t>(n, leg);
+        } else if (largest <= UINT32_MAX) {
+            length.from32_ = compact<std::uint32_t>(n, leg);
+            length.into32_ = transposed<std::uint32_t>(n, leg);
+        }
+        if (!length.dense()) {
+            return length;
+        }
     }
     for (std::size_t k = 1; k <= 3; ++k) {
         length.skips_[k - 1].resize(n);
@@ -150,22 +148,28 @@ void TourLength::refresh(const DistanceMatrix& matrix,
                          std::size_t from,
                          std::size_t to) {
     if (dense()) {
-        refresh_dense(r, from, to);
+        // The compact copy holds the same legs in a fraction of the memory.
+        with_dense_legs([&](const auto& legs) { refresh_legs(legs, r, from, to); });
         return;
     }
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
 }
 
-void TourLength::refresh_dense(const Route& r, std::size_t from, std::size_t to) {
-    // The compact copy holds the same legs in a fraction of the memory.
-    with_dense_legs([&](const auto& legs) {
-        legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
-        for (std::size_t k = 1; k <= 3; ++k) {
-            for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
-                skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
-            }
+void TourLength::refresh_over(const DenseView& view,
+                              const Route& r,
+                              std::size_t from,
+                              std::size_t to) {
+    refresh_legs(DenseLegs<std::int32_t>{view.rows, view.columns, n_, skips_}, r, from, to);
+}
+
+template <class Legs>
+void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
+    legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
+    for (std::size_t k = 1; k <= 3; ++k) {
+        for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
+            skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
         }
-    });
+    }
     // A floor at j reads current's positions j - 3 .. j + 1 and the sums up to j + 1.
     const std::size_t stale = (from > 0 ? from - 1 : 0) / floor_block;
     for (std::size_t& made : floors_made_) {
@@ -358,9 +362,16 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t i,
                                       std::size_t from,
                                       std::size_t to,
-                                      const Judge& judge) {
-    return with_dense_legs(
-        [&](const auto& legs) { return scan(legs, r, distance, move, i, from, to, judge); });
+                                      const Judge& judge,
+                                      const DenseView& view) {
+    return scan(DenseLegs<std::int32_t>{view.rows, view.columns, n_, skips_},
+                r,
+                distance,
+                move,
+                i,
+                from,
+                to,
+                judge);
 }
 
 }  // namespace ambling_heron

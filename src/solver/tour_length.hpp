@@ -22,10 +22,15 @@ public:
     // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
     // copies where every entry fits them (on distances alone).
     static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
-    // With dense copies of the given non-negative legs between n locations, as rows
-    // ([a * n + b]: the leg a -> b); none when they hold no such legs.
-    static std::optional<TourLength> make_dense(std::size_t n,
-                                                const std::vector<std::int32_t>& legs);
+    // Non-negative legs between n locations that the caller keeps in 32 bits, as rows
+    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]).
+    struct DenseView {
+        const std::int32_t* rows;
+        const std::int32_t* columns;
+    };
+    // Over such legs, which every call below that takes a view must be given again: the sums
+    // and bounds, without copies of its own.
+    static std::optional<TourLength> make_over(std::size_t n, const DenseView& legs);
 
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
     bool exact() const { return exact_; }
@@ -34,8 +39,8 @@ public:
 
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
-    // The same with the dense copies, which hold every leg.
-    void refresh_dense(const Route& r, std::size_t from, std::size_t to);
+    // The same over the caller's legs.
+    void refresh_over(const DenseView& legs, const Route& r, std::size_t from, std::size_t to);
 
     // The length of the candidate's tour (exact when exact()).
     std::uint64_t candidate_distance(const DistanceMatrix& matrix,
@@ -64,14 +69,20 @@ public:
                               std::size_t i,
                               std::size_t from,
                               std::size_t to,
-                              const Judge& judge);
+                              const Judge& judge,
+                              const DenseView& legs);
 
 private:
+    // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
+    // the caller's (a DenseView given at every call).
+    enum class Copies { none, own, callers };
     template <class Leg>
     static std::optional<TourLength>
-    build(std::size_t n, std::uint64_t largest, bool copies, Leg leg);
+    build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
+    template <class Legs>
+    void refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to);
 
     // Lower bounds for scans on the dense copies. A move's change of the tour's length at (i, j)
     // is a part that depends on i alone, plus legs between i's locations and j's, plus a part
