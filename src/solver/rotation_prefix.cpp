@@ -15,6 +15,7 @@ const RotationPrefix::State& RotationPrefix::after(const CurrentSchedule& cache,
         i_ = i;
         k_ = k;
         after_.clear();
+        after_.reserve(r.size());
         // Where the candidate's work at position i (current's i + k) may start: at a new first
         // location, its route start.
         State state;

@@ -163,21 +163,8 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::siz
         State part{state.end, 0};
         cache_.pass_stretch(part, run.first, run.last, run.backward, &floor.counts[floor.runs]);
         floor.lateness[floor.runs] = part.lateness;
-        std::int64_t reference = 0;
-        if (!run.backward) {
-            const State& before = cache_.before_work(run.first);
-            if (state.end >= before.end &&
-                (cache_.schedule().monotone() ||
-                 before.end > std::min(cache_.prefix_last_end(run.last),
-                                       cache_.suffix_last_end(run.first)))) {
-                const State& after = cache_.after_work(run.last);
-                reference = after.lateness - before.lateness;
-                part.end = std::max(part.end, after.end);
-            }
-        }
-        floor.reference[floor.runs] = reference;
         ++floor.runs;
-        state.lateness += std::max(part.lateness, reference);
+        state.lateness += std::max<std::int64_t>(0, part.lateness);
         state.end = part.end;
         const std::size_t leaving = r_[run.backward ? run.first : run.last];
         if (k + 1 < runs.count) {
@@ -225,8 +212,8 @@ std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
     const std::int64_t closed = cache_.schedule().clock().closed_length();
     std::int64_t lateness = 0;
     for (std::size_t k = 0; k < floor.runs; ++k) {
-        lateness += std::max(floor.lateness[k] + closed * cache_.nights_counted(floor.counts[k]),
-                             floor.reference[k]);
+        lateness += std::max<std::int64_t>(
+            0, floor.lateness[k] + closed * cache_.nights_counted(floor.counts[k]));
     }
     return lateness;
 }
@@ -290,14 +277,31 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     // Into the moved part: current's positions i .. i + k - 1, now at j - k + 1 .. j. A scan
     // over j holds r[i] fixed, and the legs into it lie in one row of the transposed copy.
     cache_.schedule().travel(state, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+    const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
-        const std::optional<std::int64_t> bound = lateness_bound(state, j - k + 1, cut, floor);
-        if (!bound) {
+        // The moved part's floor (see SegmentFloor), and the rest's from where it ends.
+        State part{state.end, 0};
+        NightCount count;
+        cache_.pass_stretch(part, i, i + k - 1, false, &count);
+        cache_.travel_on(part, scheduler_, r_[i + k - 1], after);
+        floor = rest_floor(j + 1, part.end);
+        std::int64_t bound = state.lateness + std::max<std::int64_t>(0, part.lateness) + floor;
+        if (bound > cut.current_lateness) {
             return std::nullopt;
         }
+        if (cache_.schedule().clock().hours) {
+            const std::int64_t closed = cache_.schedule().clock().closed_length();
+            bound =
+                state.lateness +
+                std::max<std::int64_t>(0, part.lateness + closed * cache_.nights_counted(count)) +
+                floor;
+            if (bound > cut.current_lateness) {
+                return std::nullopt;
+            }
+        }
         know_travel(cut);
-        if (cut.hopeless(*bound)) {
+        if (cut.hopeless(bound)) {
             return std::nullopt;
         }
     }
@@ -307,12 +311,7 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
             return std::nullopt;
         }
         cache_.schedule().work(state, scheduler_, r_[m]);
-        cache_.travel_on(state,
-                         scheduler_,
-                         r_[m],
-                         m + 1 < i + k ? r_[m + 1]
-                         : j + 1 < n_  ? r_[j + 1]
-                                       : location(0));
+        cache_.travel_on(state, scheduler_, r_[m], m + 1 < i + k ? r_[m + 1] : after);
     }
     const std::optional<std::int64_t> end = rest_of_tour(state, cut);
     if (!end) {

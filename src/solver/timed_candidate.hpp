@@ -100,16 +100,10 @@ private:
     // already; counted_lateness gives the bound with them.
     // Only the first `runs` entries are set: clearing the rest costs more than a run.
     static constexpr std::size_t most_runs = std::tuple_size_v<decltype(SegmentRuns::runs)>;
-    //
-    // A forward run that starts no earlier than current started it, where a later start can
-    // only add lateness (monotone schedules, or current past every window of the run), adds at
-    // least what it added to current and ends no earlier: often far more than the margins,
-    // which the run's early positions offset.
     struct SegmentFloor {
         State least;
         std::size_t runs;
-        std::array<std::int64_t, most_runs> lateness;   // each run's, without its count
-        std::array<std::int64_t, most_runs> reference;  // each run's current's, or 0
+        std::array<std::int64_t, most_runs> lateness;  // each run's, without its count
         std::array<NightCount, most_runs> counts;
     };
     // From candidate position `from` (within i..j) on, with `state` where its work may start.
