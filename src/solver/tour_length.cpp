@@ -280,7 +280,10 @@ std::size_t TourLength::scan(const Legs& legs,
     const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
     // How far below current's tour a candidate's must stay: none on distances, where `distance`
     // is current's, and one second for travel that may tie. A bound at or above it rules out.
-    const auto slack = static_cast<std::int64_t>(distance - total);
+    std::int64_t slack = 0;
+    if constexpr (!std::is_same_v<Second, TakesAll>) {
+        slack = static_cast<std::int64_t>(distance - total);
+    }
     // One loop per kind of move, so that each is compiled for its own legs. Where the floors
     // cover the pairs, blocks whose least floor shows no improving candidate are passed over,
     // and in the others only the candidates whose own floor allows it are judged: in order, so
