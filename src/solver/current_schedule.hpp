@@ -79,6 +79,15 @@ public:
                       bool backward,
                       NightCount* later = nullptr) const;
 
+    // The state where a candidate's work at position i may start, which visits `location` there
+    // and current's route before it, and the instant its schedule starts: at a new first
+    // location (i = 0), its route start.
+    State start_at(const TimeScheduler& scheduler,
+                   const Solution& current,
+                   std::size_t i,
+                   std::size_t location,
+                   std::int64_t& start) const;
+
     // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
     std::int64_t candidate_travel(const TimeScheduler& scheduler,
                                   const Route& r,

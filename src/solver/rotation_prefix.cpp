@@ -1,7 +1,5 @@
 #include "solver/rotation_prefix.hpp"
 
-#include "penalties/time/schedule_simulation.hpp"
-
 namespace ambling_heron {
 
 const RotationPrefix::State& RotationPrefix::after(const CurrentSchedule& cache,
@@ -16,17 +14,8 @@ const RotationPrefix::State& RotationPrefix::after(const CurrentSchedule& cache,
         k_ = k;
         after_.clear();
         after_.reserve(r.size());
-        // Where the candidate's work at position i (current's i + k) may start: at a new first
-        // location, its route start.
-        State state;
-        if (i == 0) {
-            start_ = route_start(scheduler, r[k]).seconds;
-            state = State{start_, 0};
-        } else {
-            start_ = current.time_report->start_time.seconds;
-            state = cache.after_work(i - 1);
-            cache.travel_on(state, scheduler, r[i - 1], r[i + k]);
-        }
+        // Where the candidate's work at position i (current's i + k) may start.
+        State state = cache.start_at(scheduler, current, i, r[i + k], start_);
         cache.schedule().work(state, scheduler, r[i + k]);
         after_.push_back(state);
     }

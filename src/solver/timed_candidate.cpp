@@ -1,6 +1,5 @@
 #include "solver/timed_candidate.hpp"
 
-#include "penalties/time/schedule_simulation.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
@@ -39,16 +38,7 @@ Stretch stretch_of(const Candidate& candidate) {
 // No cut here: before the segment, the candidate's lateness is current's up to position i - 1,
 // which is at most current's, and its travel is not known yet.
 TimedCandidate::State TimedCandidate::start_state(std::int64_t& start) const {
-    const std::size_t i = candidate_.i;
-    if (i == 0) {
-        // A new first location: the schedule starts at its first window.
-        start = route_start(scheduler_, location(0)).seconds;
-        return State{start, 0};
-    }
-    start = current_.time_report->start_time.seconds;
-    State state = cache_.after_work(i - 1);
-    cache_.travel_on(state, scheduler_, r_[i - 1], location(i));
-    return state;
+    return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
 }
 
 // A floor summed over a run lets the margins of its early positions offset the lateness of its
@@ -155,9 +145,12 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::siz
             continue;  // passed
         }
         if (from > at) {
-            // What is left of the run: its first positions are visited last going backwards.
-            (run.backward ? run.last : run.first) =
-                run.backward ? run.last - (from - at) : run.first + (from - at);
+            // What is left of the run: backwards, its last positions are visited first.
+            if (run.backward) {
+                run.last -= from - at;
+            } else {
+                run.first += from - at;
+            }
         }
         at += size;
         State part{state.end, 0};
@@ -209,13 +202,16 @@ std::optional<std::int64_t> TimedCandidate::lateness_bound(State state,
 }
 
 std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
-    const std::int64_t closed = cache_.schedule().clock().closed_length();
     std::int64_t lateness = 0;
     for (std::size_t k = 0; k < floor.runs; ++k) {
-        lateness += std::max<std::int64_t>(
-            0, floor.lateness[k] + closed * cache_.nights_counted(floor.counts[k]));
+        lateness += counted_run(floor.lateness[k], floor.counts[k]);
     }
     return lateness;
+}
+
+std::int64_t TimedCandidate::counted_run(std::int64_t lateness, const NightCount& count) const {
+    const std::int64_t closed = cache_.schedule().clock().closed_length();
+    return std::max<std::int64_t>(0, lateness + closed * cache_.nights_counted(count));
 }
 
 std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {
@@ -280,7 +276,11 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
-        // The moved part's floor (see SegmentFloor), and the rest's from where it ends.
+        // The moved part's floor (see SegmentFloor), and the rest's from where it ends: what
+        // lateness_bound(state, j - k + 1, cut, floor) gives, whose segment_floor would pass
+        // over the first run to reach this one, written out for the one run (the generic loop
+        // cost about 10 % more instructions on days of stops). The scan differential tests judge
+        // these candidates against improves, which takes the generic path.
         State part{state.end, 0};
         NightCount count;
         cache_.pass_stretch(part, i, i + k - 1, false, &count);
@@ -291,11 +291,7 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
             return std::nullopt;
         }
         if (cache_.schedule().clock().hours) {
-            const std::int64_t closed = cache_.schedule().clock().closed_length();
-            bound =
-                state.lateness +
-                std::max<std::int64_t>(0, part.lateness + closed * cache_.nights_counted(count)) +
-                floor;
+            bound = state.lateness + counted_run(part.lateness, count) + floor;
             if (bound > cut.current_lateness) {
                 return std::nullopt;
             }

@@ -115,6 +115,8 @@ private:
     std::optional<std::int64_t>
     lateness_bound(State state, std::size_t from, const Cut& cut, std::int64_t& rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
+    // One run's floor with the nights its count adds.
+    std::int64_t counted_run(std::int64_t lateness, const NightCount& count) const;
     // The lateness the rest of the tour from position m (current's positions m on, unchanged)
     // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
     // earlier than current got there, and a later start can only add lateness (monotone
