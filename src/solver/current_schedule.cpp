@@ -72,6 +72,8 @@ std::optional<CurrentSchedule> CurrentSchedule::make(const TimeScheduler& schedu
         schedule.backward_quotients_.resize(n + 1);
         schedule.forward_remainders_.resize(n);
         schedule.backward_remainders_.resize(n);
+        schedule.forward_bands_.resize(n, schedule.schedule_.clock().open_length);
+        schedule.backward_bands_.resize(n, schedule.schedule_.clock().open_length);
     }
     return schedule;
 }
@@ -138,13 +140,19 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             forward_quotients_[k] + (positive ? floor_div(forward, length) : 0);
         backward_quotients_[k + 1] =
             backward_quotients_[k] + (positive ? floor_div(backward, length) : 0);
-        forward_remainders_.set(
-            k, positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1);
-        backward_remainders_.set(
-            k, positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1);
+        const std::int32_t forward_remainder =
+            positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1;
+        const std::int32_t backward_remainder =
+            positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1;
+        forward_remainders_.set(k, forward_remainder);
+        backward_remainders_.set(k, backward_remainder);
+        forward_bands_.set(k, forward_remainder);
+        backward_bands_.set(k, backward_remainder);
     }
     forward_remainders_.sort_from(from);
     backward_remainders_.sort_from(from);
+    forward_bands_.count_from(from);
+    backward_bands_.count_from(from);
 }
 
 // Past every window of a stretch, each work and travel in it is an action of the open clock: the

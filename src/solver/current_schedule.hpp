@@ -3,6 +3,7 @@
 #include "output/solution.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/whole_seconds.hpp"
+#include "solver/band_counts.hpp"
 #include "solver/candidate.hpp"
 #include "solver/leg_sums.hpp"
 #include "solver/sorted_blocks.hpp"
@@ -68,6 +69,14 @@ public:
             count.backward ? backward_remainders_ : forward_remainders_;
         return static_cast<std::int64_t>(
             remainders.count_at_least(count.first, count.end, count.threshold));
+    }
+    // Bounds on that count in O(1), which settle most floors without it.
+    BandCounts::Bounds nights_bounded(const NightCount& count) const {
+        if (count.end <= count.first) {
+            return BandCounts::Bounds{0, 0};
+        }
+        const BandCounts& bands = count.backward ? backward_bands_ : forward_bands_;
+        return bands.count_at_least(count.first, count.end, count.threshold);
     }
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations (see
@@ -139,6 +148,8 @@ private:
     std::vector<std::int64_t> backward_quotients_;
     SortedBlocks forward_remainders_;
     SortedBlocks backward_remainders_;
+    BandCounts forward_bands_;  // the same remainders
+    BandCounts backward_bands_;
     WholeSecondSchedule schedule_;
     // The positive travel seconds as rows ([a * n + b]: the leg a -> b) and transposed
     // ([b * n + a]), when all fit in 32 bits (else none): together half the memory of the

@@ -193,12 +193,31 @@ std::optional<std::int64_t> TimedCandidate::lateness_bound(State state,
         return std::nullopt;
     }
     if (cache_.schedule().clock().hours) {
+        // Bounds on the counts settle nearly every candidate; only the rest are counted.
+        const CountedBounds counted = counted_bounds(segment);
+        const std::int64_t least = state.lateness + counted.least + rest;
+        if (least > cut.current_lateness) {
+            return std::nullopt;
+        }
+        if (state.lateness + counted.most + rest < cut.current_lateness) {
+            return least;
+        }
         bound = state.lateness + counted_lateness(segment) + rest;
         if (bound > cut.current_lateness) {
             return std::nullopt;
         }
     }
     return bound;
+}
+
+TimedCandidate::CountedBounds TimedCandidate::counted_bounds(const SegmentFloor& floor) const {
+    CountedBounds bounds{0, 0};
+    for (std::size_t k = 0; k < floor.runs; ++k) {
+        const auto [least, most] = cache_.nights_bounded(floor.counts[k]);
+        bounds.least += counted_run(floor.lateness[k], static_cast<std::int64_t>(least));
+        bounds.most += counted_run(floor.lateness[k], static_cast<std::int64_t>(most));
+    }
+    return bounds;
 }
 
 std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
@@ -210,8 +229,7 @@ std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
 }
 
 std::int64_t TimedCandidate::counted_run(std::int64_t lateness, const NightCount& count) const {
-    const std::int64_t closed = cache_.schedule().clock().closed_length();
-    return std::max<std::int64_t>(0, lateness + closed * cache_.nights_counted(count));
+    return counted_run(lateness, cache_.nights_counted(count));
 }
 
 std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {

@@ -6,6 +6,7 @@
 #include "solver/candidate.hpp"
 #include "solver/current_schedule.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -111,12 +112,25 @@ private:
     // The bound on the candidate's lateness from `state` at candidate position `from`: what it
     // has, its segment's floor from there and the floor of the rest of the tour, which raises
     // `rest` (an earlier one's) where it can, a later state only adding lateness. None when the
-    // lateness alone rules the candidate out; ties on it still need the travel.
+    // lateness alone rules the candidate out; ties on it still need the travel. Where even the
+    // most the counted nights could add leaves it below current's, a lower one (that of the
+    // least they add) is returned uncounted: it compares with current's as the bound does.
     std::optional<std::int64_t>
     lateness_bound(State state, std::size_t from, const Cut& cut, std::int64_t& rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
-    // One run's floor with the nights its count adds.
+    // The same between the least and the most its counts may be (see
+    // CurrentSchedule::nights_bounded), in O(1) a run.
+    struct CountedBounds {
+        std::int64_t least;
+        std::int64_t most;
+    };
+    CountedBounds counted_bounds(const SegmentFloor& floor) const;
+    // One run's floor with the nights its count adds, counted or given.
     std::int64_t counted_run(std::int64_t lateness, const NightCount& count) const;
+    std::int64_t counted_run(std::int64_t lateness, std::int64_t nights) const {
+        return std::max<std::int64_t>(
+            0, lateness + cache_.schedule().clock().closed_length() * nights);
+    }
     // The lateness the rest of the tour from position m (current's positions m on, unchanged)
     // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
     // earlier than current got there, and a later start can only add lateness (monotone

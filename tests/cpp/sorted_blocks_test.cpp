@@ -1,4 +1,5 @@
 #include "solver/sorted_blocks.hpp"
+#include "test_support.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -7,17 +8,6 @@
 
 namespace ambling_heron {
 namespace {
-
-std::size_t plain_count(const std::vector<std::int32_t>& values,
-                        std::size_t first,
-                        std::size_t end,
-                        std::int64_t threshold) {
-    std::size_t count = 0;
-    for (std::size_t k = first; k < end; ++k) {
-        count += values[k] >= threshold ? 1 : 0;
-    }
-    return count;
-}
 
 // Every range of every size around the block sizes (one short of a power of two, one past it),
 // with thresholds below, at, between and above the values, after values change from a random

@@ -7,6 +7,8 @@
 #include "time/instant.hpp"
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -24,6 +26,18 @@
     } while (false)
 
 namespace ambling_heron {
+
+// How many of values[first..end-1] are at least `threshold`, one by one.
+inline std::size_t plain_count(const std::vector<std::int32_t>& values,
+                               std::size_t first,
+                               std::size_t end,
+                               std::int64_t threshold) {
+    std::size_t count = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        count += values[k] >= threshold ? 1 : 0;
+    }
+    return count;
+}
 
 // Readable values in failure messages (and no raw bytes, padding included, in test names).
 inline std::ostream& operator<<(std::ostream& out, Duration d) {
