@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace ambling_heron {
@@ -78,6 +79,53 @@ TEST(WholeSeconds, JustOutsideWithoutHoursTheEvaluationFails) {
     const Penalizer penalizer(DistanceMatrix{{{0}}}, uniform(1, 0, max - 999, 1000));
     EXPECT_THROW_MSG(penalizer.penalize(Route{0}, false),
                      "adding a duration to a date-time overflowed");
+}
+
+// A work at a location whose one window fits its job takes its closed form without hours: from
+// every start around the window (early, at its start, inside, at its end, past it), with jobs
+// that fill the window or leave room and with zero-length windows, it ends where the action
+// loop ends it, as late. A job longer than its window, or any under hours, takes the loop.
+TEST(WholeSeconds, WorkInAFittingWindowEndsWhereTheLoopEndsIt) {
+    std::mt19937_64 rng(3);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::int64_t start = std::uniform_int_distribution<std::int64_t>(0, 100'000)(rng);
+        const std::int64_t width = std::uniform_int_distribution<std::int64_t>(0, 3)(rng) == 0
+                                       ? 0
+                                       : std::uniform_int_distribution<std::int64_t>(1, 7200)(rng);
+        const std::int64_t job = std::uniform_int_distribution<std::int64_t>(
+            1, width + 2 + (trial % 3 == 0 ? 0 : 5000))(rng);
+        std::optional<OperationTimes> hours;
+        if (trial % 4 == 0) {
+            hours = office;
+        }
+        TimeScheduler scheduler;
+        scheduler.operation_times = hours;
+        scheduler.duration_matrix = {{Duration{}}};
+        scheduler.job_durations = {Duration::of_seconds(job)};
+        scheduler.time_windows = {
+            TimeWindows{{TimeWindow(Instant{start, 0}, Instant{start + width, 0})}}};
+        const std::optional<WholeSecondSchedule> schedule = WholeSecondSchedule::make(scheduler, 1);
+        ASSERT_TRUE(schedule);
+        const OpenClock clock = OpenClock::of(hours);
+        for (const std::int64_t at : {start - 10'000,
+                                      start - 1,
+                                      start,
+                                      start + width / 2,
+                                      start + width,
+                                      start + width + 1,
+                                      start + width + 90'000}) {
+            WholeSecondState state{at, 7};
+            schedule->work(state, scheduler, 0);
+            std::int64_t lateness = 7;
+            LatenessKeeper keep{clock, start + width, lateness};
+            const std::int64_t end = simulate_action<WholeSeconds>(
+                job, &scheduler.time_windows[0], hours, at, false, 0, keep);
+            ASSERT_EQ(state.end, end)
+                << "window " << start << "+" << width << " job " << job << " from " << at;
+            ASSERT_EQ(state.lateness, lateness)
+                << "window " << start << "+" << width << " job " << job << " from " << at;
+        }
+    }
 }
 
 }  // namespace

@@ -137,10 +137,13 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
     schedule.clock_ = OpenClock::of(hours);
     schedule.route_sums_fit_ = sums_fit(bounds, n);
     schedule.monotone_ = true;
-    for (std::size_t k = 0; k < n && schedule.monotone_; ++k) {
+    for (std::size_t k = 0; k < n; ++k) {
         const auto& windows = scheduler.time_windows[k].windows;
-        schedule.monotone_ = windows.size() == 1 &&
-                             schedule.job_[k] <= windows[0].end.seconds - windows[0].start.seconds;
+        const bool fits = windows.size() == 1 &&
+                          schedule.job_[k] <= windows[0].end.seconds - windows[0].start.seconds;
+        schedule.monotone_ = schedule.monotone_ && fits;
+        schedule.fitting_start_.push_back(fits && !hours ? windows[0].start.seconds
+                                                         : no_fitting_window);
     }
     return schedule;
 }

@@ -7,6 +7,7 @@
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,6 +78,10 @@ private:
     OpenClock clock_;
     std::vector<std::int64_t> job_;
     std::vector<std::int64_t> last_end_;  // end of each location's last window
+    // Without hours, the start of a location's window where it has one that fits its job (as
+    // monotone() has it for every location), else no_fitting_window.
+    static constexpr std::int64_t no_fitting_window = INT64_MIN;
+    std::vector<std::int64_t> fitting_start_;
     bool route_sums_fit_ = false;
     bool monotone_ = false;
 };
@@ -93,6 +98,16 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
     if (state.end > last_end) {
         // Past every window at once, without asking them.
         state.end = keep.finish_unwindowed(job, nullptr, state.end, false, 0);
+        return;
+    }
+    if (const std::int64_t opens = fitting_start_[loc]; opens != no_fitting_window) {
+        // The loop's result for one window that fits the job, without hours (see monotone()):
+        // from no later than the window's end, it waits for the window's start if early, works
+        // the job through, and is late by what the end lies past the window's end.
+        state.end = std::max(state.end, opens) + job;
+        if (state.end > last_end) {
+            state.lateness += state.end - last_end;
+        }
         return;
     }
     state.end = simulate_action<WholeSeconds>(
