@@ -45,16 +45,16 @@ TimedCandidate::State TimedCandidate::start_state(std::int64_t& start) const {
 // late ones; once the simulation has passed some positions, the floor of what is left from where
 // it stands (later than without waits) is often higher. It is asked at doubling steps, which
 // bounds its cost by the simulation's own.
-bool TimedCandidate::moved_segment(State& state, const Cut& cut, std::int64_t rest) const {
+bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) const {
     const Stretch stretch = stretch_of(candidate_);
     std::size_t refloor = cut.on && cache_.stretches() ? candidate_.i + first_refloor : SIZE_MAX;
     for (std::size_t m = candidate_.i; m <= candidate_.j; ++m) {
-        if (cut.hopeless(state.lateness + rest)) {
+        if (hopeless(cut, state.lateness + rest)) {
             return false;
         }
         if (m >= refloor && m + first_refloor <= candidate_.j) {
             const std::optional<std::int64_t> bound = lateness_bound(state, m, cut, rest);
-            if (!bound || cut.hopeless(*bound)) {
+            if (!bound || hopeless(cut, *bound)) {
                 return false;
             }
             refloor = m + (m - candidate_.i);
@@ -96,7 +96,7 @@ bool TimedCandidate::moved_segment(State& state, const Cut& cut, std::int64_t re
     return true;
 }
 
-std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, const Cut& cut) const {
+std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut& cut) const {
     const TimeReport& current_report = *current_.time_report;
     for (std::size_t m = candidate_.j + 1; m < n_; ++m) {
         const State& reference = cache_.before_work(m);
@@ -106,7 +106,7 @@ std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, const Cut
             return current_report.end_time.seconds;
         }
         // What the candidate has, and what the rest adds at least from where it stands.
-        if (cut.on && cut.hopeless(state.lateness + rest_floor(m, state.end))) {
+        if (cut.on && hopeless(cut, state.lateness + rest_floor(m, state.end))) {
             return std::nullopt;
         }
         if (cache_.stretches() && m + 3 <= n_ && state.end > cache_.suffix_last_end(m)) {
@@ -247,26 +247,16 @@ std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) co
 std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     std::int64_t start = 0;
     State state = start_state(start);
-    // A cut may come without the candidate's travel: it then cuts on lateness alone until a tie
-    // needs the travel, which is summed once.
-    if (cut.on && state.lateness == cut.current_lateness) {
-        know_travel(cut);
-        if (cut.hopeless(state.lateness)) {
-            return std::nullopt;
-        }
+    if (hopeless(cut, state.lateness)) {
+        return std::nullopt;
     }
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
         const std::optional<std::int64_t> bound = lateness_bound(state, candidate_.i, cut, floor);
-        if (!bound) {
-            return std::nullopt;
-        }
-        know_travel(cut);
-        if (cut.hopeless(*bound)) {
+        if (!bound || hopeless(cut, *bound)) {
             return std::nullopt;
         }
     }
-    know_travel(cut);
     if (!moved_segment(state, cut, floor)) {
         return std::nullopt;
     }
@@ -274,6 +264,7 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     if (!end) {
         return std::nullopt;
     }
+    know_travel(cut);
     return finished(start, *end, state, cut);
 }
 
@@ -282,11 +273,8 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     const std::size_t i = candidate_.i;
     const std::size_t j = candidate_.j;
     const std::size_t k = candidate_.move.amount;
-    if (cut.on && state.lateness >= cut.current_lateness) {
-        know_travel(cut);
-        if (cut.hopeless(state.lateness)) {
-            return std::nullopt;
-        }
+    if (hopeless(cut, state.lateness)) {
+        return std::nullopt;
     }
     // Into the moved part: current's positions i .. i + k - 1, now at j - k + 1 .. j. A scan
     // over j holds r[i] fixed, and the legs into it lie in one row of the transposed copy.
@@ -314,14 +302,12 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
                 return std::nullopt;
             }
         }
-        know_travel(cut);
-        if (cut.hopeless(bound)) {
+        if (hopeless(cut, bound)) {
             return std::nullopt;
         }
     }
-    know_travel(cut);
     for (std::size_t m = i; m < i + k; ++m) {
-        if (cut.hopeless(state.lateness + floor)) {
+        if (hopeless(cut, state.lateness + floor)) {
             return std::nullopt;
         }
         cache_.schedule().work(state, scheduler_, r_[m]);
@@ -331,6 +317,7 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     if (!end) {
         return std::nullopt;
     }
+    know_travel(cut);
     return finished(start, *end, state, cut);
 }
 

@@ -76,18 +76,25 @@ private:
 
     std::optional<TimeReport> report(Cut& cut) const;
     std::optional<TimeReport> rotated_left_report(Cut& cut, State state, std::int64_t start) const;
-    // The cut learns the candidate's travel once a tie needs it.
+    // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
+    // are ruled out on lateness alone, and never sum it.
     void know_travel(Cut& cut) const {
         if (cut.travel == Cut::unknown) {
             cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
         }
+    }
+    bool hopeless(Cut& cut, std::int64_t lateness_bound) const {
+        if (cut.on && lateness_bound == cut.current_lateness) {
+            know_travel(cut);
+        }
+        return cut.hopeless(lateness_bound);
     }
     // The report of a candidate whose schedule starts at `start` and ends at `end` in `state`.
     TimeReport
     finished(std::int64_t start, std::int64_t end, const State& state, const Cut& cut) const;
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
     State start_state(std::int64_t& start) const;
-    bool moved_segment(State& state, const Cut& cut, std::int64_t rest) const;
+    bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
     // How many positions a segment's simulation takes at least before it checks its floor from
     // where it stands, and again after twice as many (see moved_segment).
     static constexpr std::size_t first_refloor = 4;
@@ -141,7 +148,7 @@ private:
     std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const;
     // The second bound for a candidate `lead` seconds ahead of current at position m.
     std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
-    std::optional<std::int64_t> rest_of_tour(State& state, const Cut& cut) const;
+    std::optional<std::int64_t> rest_of_tour(State& state, Cut& cut) const;
 
     const CurrentSchedule& cache_;
     const TimeScheduler& scheduler_;
