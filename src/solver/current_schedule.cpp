@@ -168,44 +168,27 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
 // + job(first) forwards, V = -G and d = c0 - 1 + K backwards. Writing V(x) = q(x) L + v(x) and
 // d = e L + f with remainders in [0, L), each term is q(x) + e, plus one where v(x) + f >= L: the
 // quotients are prefix sums, and the ones a count of remainders at least L - f over the stretch.
-void CurrentSchedule::pass_stretch(
+void CurrentSchedule::pass_stretch_under_hours(
     State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const {
-    const std::int64_t positive = jobs_before_[last + 1] - jobs_before_[first];
-    std::int64_t origin = 0;   // F(first) - job(first) forwards, K backwards
-    std::int64_t offsets = 0;  // P summed over the positive jobs
-    std::int64_t most = 0;     // P at the last work visited: the whole stretch
-    if (backward) {
-        origin = work_before_[last + 1] + travel_.backward[last];
-        offsets = positive * origin - (backward_sums_[last + 1] - backward_sums_[first]);
-        most = origin - (work_before_[first] + travel_.backward[first]);
-    } else {
-        origin = work_before_[first] + travel_.forward[first];
-        offsets = (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin;
-        most = work_before_[last + 1] + travel_.forward[last] - origin;
-    }
+    const auto [positive, origin, offsets, most] = stretch_sums(first, last, backward);
     const OpenClock& clock = schedule_.clock();
     const std::int64_t start = clock.open_seconds(state.end);
-    std::int64_t ends = positive * start + offsets;
+    // d + 1 is the count whose nights are e; f is how far d lies past e whole open days.
+    const std::int64_t count = backward ? start + origin : start - origin;
+    const std::int64_t whole = clock.nights_at(count);
+    const std::int64_t part = count - clock.first_count_after(whole);
+    const std::vector<std::int64_t>& quotients =
+        backward ? backward_quotients_ : forward_quotients_;
+    std::int64_t nights = quotients[last + 1] - quotients[first] + positive * whole;
+    const NightCount counted{
+        first, part > 0 ? last + 1 : first, clock.open_length - part, backward};
     if (later != nullptr) {
-        *later = NightCount{first, first, 0, backward};  // none without hours
+        *later = counted;
+    } else {
+        nights += nights_counted(counted);
     }
-    if (clock.hours) {
-        // d + 1 is the count whose nights are e; f is how far d lies past e whole open days.
-        const std::int64_t count = backward ? start + origin : start - origin;
-        const std::int64_t whole = clock.nights_at(count);
-        const std::int64_t part = count - clock.first_count_after(whole);
-        const std::vector<std::int64_t>& quotients =
-            backward ? backward_quotients_ : forward_quotients_;
-        std::int64_t nights = quotients[last + 1] - quotients[first] + positive * whole;
-        const NightCount counted{
-            first, part > 0 ? last + 1 : first, clock.open_length - part, backward};
-        if (later != nullptr) {
-            *later = counted;
-        } else {
-            nights += nights_counted(counted);
-        }
-        ends += positive * clock.opens + clock.closed_length() * nights;
-    }
+    const std::int64_t ends =
+        positive * start + offsets + positive * clock.opens + clock.closed_length() * nights;
     state.lateness += ends - (last_end_sums_[last + 1] - last_end_sums_[first]);
     if (most > 0) {
         state.end = clock.at_open_second(start + most);

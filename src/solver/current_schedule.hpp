@@ -86,7 +86,23 @@ public:
                       std::size_t first,
                       std::size_t last,
                       bool backward,
-                      NightCount* later = nullptr) const;
+                      NightCount* later = nullptr) const {
+        if (schedule_.clock().hours) {
+            pass_stretch_under_hours(state, first, last, backward, later);
+            return;
+        }
+        // The open clock without hours counts plain seconds and passes no night: the same
+        // arithmetic with its count the instant itself. Inline, as every floor asks it.
+        if (later != nullptr) {
+            *later = NightCount{first, first, 0, backward};
+        }
+        const StretchSums sums = stretch_sums(first, last, backward);
+        state.lateness += sums.positive * state.end + sums.offsets -
+                          (last_end_sums_[last + 1] - last_end_sums_[first]);
+        if (sums.most > 0) {
+            state.end += sums.most;
+        }
+    }
 
     // The state where a candidate's work at position i may start, which visits `location` there
     // and current's route before it, and the instant its schedule starts: at a new first
@@ -119,6 +135,34 @@ public:
     bool lipschitz() const { return lipschitz_; }
 
 private:
+    // Of a stretch (see pass_stretch): its positive jobs, the origin of its offsets (F(first) -
+    // job(first) forwards, K backwards), their sum over the positive jobs and the last one, the
+    // whole stretch.
+    struct StretchSums {
+        std::int64_t positive;
+        std::int64_t origin;
+        std::int64_t offsets;
+        std::int64_t most;
+    };
+    StretchSums stretch_sums(std::size_t first, std::size_t last, bool backward) const {
+        const std::int64_t positive = jobs_before_[last + 1] - jobs_before_[first];
+        if (backward) {
+            const std::int64_t origin = work_before_[last + 1] + travel_.backward[last];
+            return StretchSums{positive,
+                               origin,
+                               positive * origin -
+                                   (backward_sums_[last + 1] - backward_sums_[first]),
+                               origin - (work_before_[first] + travel_.backward[first])};
+        }
+        const std::int64_t origin = work_before_[first] + travel_.forward[first];
+        return StretchSums{positive,
+                           origin,
+                           (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin,
+                           work_before_[last + 1] + travel_.forward[last] - origin};
+    }
+    void pass_stretch_under_hours(
+        State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const;
+
     std::size_t n_ = 0;
     LegSums<std::int64_t> travel_;    // positive travel seconds
     std::vector<State> before_work_;  // state when the work at position k may start
