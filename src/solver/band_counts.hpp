@@ -18,15 +18,21 @@ namespace ambling_heron {
 class BandCounts {
 public:
     static constexpr std::size_t bands = 64;
+    static constexpr std::size_t asks_before_counting = 32;
 
-    // Room for n values, all -1; `limit` positive.
+    // Room for n values; `limit` positive. The values are the caller's (a SortedBlocks' own,
+    // say): every count passes them, and after they change from a position on, count_from
+    // must run before the next count.
     void resize(std::size_t n, std::int64_t limit);
 
-    // After setting values, count_from must run before the next count.
-    void set(std::size_t k, std::int32_t value) { values_[k] = value; }
     // Forgets the prefixes that hold a position from `from` on; a count counts them again as
     // far as it needs them.
-    void count_from(std::size_t from) { counted_ = std::min(counted_, from); }
+    void count_from(std::size_t from) {
+        if (from < counted_) {
+            counted_ = from;
+            unbuilt_asks_ = 0;
+        }
+    }
 
     struct Bounds {
         std::size_t least;
@@ -34,12 +40,22 @@ public:
     };
     // Of the values at positions first..end-1, at least `least` and at most `most` are at least
     // `threshold`.
-    Bounds count_at_least(std::size_t first, std::size_t end, std::int64_t threshold) const {
+    Bounds count_at_least(std::size_t first,
+                          std::size_t end,
+                          std::int64_t threshold,
+                          const std::vector<std::int32_t>& values) const {
         if (end - first > UINT16_MAX) {
             return Bounds{0, end - first};
         }
         if (end > counted_) {
-            count_to(end);
+            // Counting the prefixes again costs as much as a few dozen counts: until as many
+            // have been asked since they were forgotten, the bounds are the plain ones (0 and
+            // the range's length), which leave the count to SortedBlocks. Where counts are rare
+            // the bands are then seldom counted at all.
+            if (++unbuilt_asks_ < asks_before_counting) {
+                return Bounds{0, end - first};
+            }
+            count_to(end, values);
         }
         // Band b counts the values at least b << shift_; past the last band none are.
         const auto up =
@@ -49,7 +65,7 @@ public:
     }
 
 private:
-    void count_to(std::size_t end) const;
+    void count_to(std::size_t end, const std::vector<std::int32_t>& values) const;
     std::size_t in_band(std::size_t first, std::size_t end, std::size_t band) const {
         return band < bands ? static_cast<std::uint16_t>(prefixes_[end * bands + band] -
                                                          prefixes_[first * bands + band])
@@ -58,7 +74,6 @@ private:
 
     // Bands 2^shift_ wide: the least power of two that `bands` of cover the limit.
     int shift_ = 0;
-    std::vector<std::int32_t> values_;
     // [k * bands + b]: how many of the values before position k are at least b << shift_,
     // modulo 2^16, for k up to counted_. Mutable, as SortedBlocks' last count is, for the same
     // reasons: counting them later changes no answer, only when the work is done (an accepted
@@ -66,6 +81,7 @@ private:
     // time), and no thread shares a search's counts.
     mutable std::vector<std::uint16_t> prefixes_;
     mutable std::size_t counted_ = 0;
+    mutable std::size_t unbuilt_asks_ = 0;  // counts asked since the prefixes were forgotten
 };
 
 }  // namespace ambling_heron

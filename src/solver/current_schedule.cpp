@@ -140,14 +140,10 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             forward_quotients_[k] + (positive ? floor_div(forward, length) : 0);
         backward_quotients_[k + 1] =
             backward_quotients_[k] + (positive ? floor_div(backward, length) : 0);
-        const std::int32_t forward_remainder =
-            positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1;
-        const std::int32_t backward_remainder =
-            positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1;
-        forward_remainders_.set(k, forward_remainder);
-        backward_remainders_.set(k, backward_remainder);
-        forward_bands_.set(k, forward_remainder);
-        backward_bands_.set(k, backward_remainder);
+        forward_remainders_.set(
+            k, positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1);
+        backward_remainders_.set(
+            k, positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1);
     }
     forward_remainders_.sort_from(from);
     backward_remainders_.sort_from(from);

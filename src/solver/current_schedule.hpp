@@ -76,7 +76,9 @@ public:
             return BandCounts::Bounds{0, 0};
         }
         const BandCounts& bands = count.backward ? backward_bands_ : forward_bands_;
-        return bands.count_at_least(count.first, count.end, count.threshold);
+        const SortedBlocks& remainders =
+            count.backward ? backward_remainders_ : forward_remainders_;
+        return bands.count_at_least(count.first, count.end, count.threshold, remainders.values());
     }
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations (see
@@ -192,7 +194,7 @@ private:
     std::vector<std::int64_t> backward_quotients_;
     SortedBlocks forward_remainders_;
     SortedBlocks backward_remainders_;
-    BandCounts forward_bands_;  // the same remainders
+    BandCounts forward_bands_;  // over the remainders above
     BandCounts backward_bands_;
     WholeSecondSchedule schedule_;
     // The positive travel seconds as rows ([a * n + b]: the leg a -> b) and transposed

@@ -23,6 +23,7 @@ public:
     // The value at position k; after setting values, sort_from must run before the next count.
     void set(std::size_t k, std::int32_t value) { values_[k] = value; }
     std::int32_t value(std::size_t k) const { return values_[k]; }
+    const std::vector<std::int32_t>& values() const { return values_; }
     // Sorts again every block that holds a position from `from` on.
     void sort_from(std::size_t from);
 

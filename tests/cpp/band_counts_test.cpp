@@ -34,9 +34,14 @@ TEST(BandCounts, BoundWhatAPlainLoopCounts) {
                         : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
                 for (std::size_t k = from; k < n; ++k) {
                     values[k] = value(rng);
-                    counts.set(k, values[k]);
                 }
                 counts.count_from(from);
+                // Until enough counts are asked, the bounds are the plain ones.
+                for (std::size_t ask = 1; ask < BandCounts::asks_before_counting; ++ask) {
+                    const auto [least, most] = counts.count_at_least(0, n, 0, values);
+                    ASSERT_EQ(least, 0u);
+                    ASSERT_EQ(most, n);
+                }
                 std::vector<std::int64_t> thresholds{0, 1, limit - 1, limit, width, width + 1};
                 for (int t = 0; t < 20; ++t) {
                     thresholds.push_back(
@@ -46,7 +51,8 @@ TEST(BandCounts, BoundWhatAPlainLoopCounts) {
                     for (std::size_t end = first; end <= n; ++end) {
                         for (const std::int64_t threshold : thresholds) {
                             const std::size_t exact = plain_count(values, first, end, threshold);
-                            const auto [least, most] = counts.count_at_least(first, end, threshold);
+                            const auto [least, most] =
+                                counts.count_at_least(first, end, threshold, values);
                             ASSERT_LE(least, exact) << first << ".." << end << " at " << threshold;
                             ASSERT_GE(most, exact) << first << ".." << end << " at " << threshold;
                             if (threshold % width == 0) {
@@ -67,15 +73,19 @@ TEST(BandCounts, LongRangesKeepBoundsThatHold) {
     constexpr std::size_t n = std::size_t{1} << 17;
     BandCounts counts;
     counts.resize(n, 1000);
+    std::vector<std::int32_t> values(n);
     for (std::size_t k = 0; k < n; ++k) {
-        counts.set(k, static_cast<std::int32_t>(k % 2 == 0 ? 999 : -1));
+        values[k] = k % 2 == 0 ? 999 : -1;
     }
     counts.count_from(0);
+    for (std::size_t ask = 1; ask < BandCounts::asks_before_counting; ++ask) {
+        counts.count_at_least(0, 1, 0, values);
+    }
     // 992 starts a band (of 16): the bounds meet.
-    const auto [least, most] = counts.count_at_least(1, 1 + UINT16_MAX, 992);
+    const auto [least, most] = counts.count_at_least(1, 1 + UINT16_MAX, 992, values);
     EXPECT_EQ(least, UINT16_MAX / 2);
     EXPECT_EQ(most, UINT16_MAX / 2);
-    const auto all = counts.count_at_least(0, n, 0);
+    const auto all = counts.count_at_least(0, n, 0, values);
     EXPECT_LE(all.least, n / 2);
     EXPECT_GE(all.most, n / 2);
 }
