@@ -264,7 +264,6 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     if (!end) {
         return std::nullopt;
     }
-    know_travel(cut);
     return finished(start, *end, state, cut);
 }
 
@@ -317,14 +316,12 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     if (!end) {
         return std::nullopt;
     }
-    know_travel(cut);
     return finished(start, *end, state, cut);
 }
 
-TimeReport TimedCandidate::finished(std::int64_t start,
-                                    std::int64_t end,
-                                    const State& state,
-                                    const Cut& cut) const {
+TimeReport
+TimedCandidate::finished(std::int64_t start, std::int64_t end, const State& state, Cut& cut) const {
+    know_travel(cut);
     // Working time is the sum of the positive jobs, the same for every route.
     TimeReport report;
     report.start_time = Instant{start, 0};

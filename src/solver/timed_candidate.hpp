@@ -89,9 +89,9 @@ private:
         }
         return cut.hopeless(lateness_bound);
     }
-    // The report of a candidate whose schedule starts at `start` and ends at `end` in `state`.
-    TimeReport
-    finished(std::int64_t start, std::int64_t end, const State& state, const Cut& cut) const;
+    // The report of a candidate whose schedule starts at `start` and ends at `end` in `state`,
+    // with its travel, which the cut learns here if no tie asked for it.
+    TimeReport finished(std::int64_t start, std::int64_t end, const State& state, Cut& cut) const;
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
     State start_state(std::int64_t& start) const;
     bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
