@@ -89,6 +89,18 @@ public:
                       std::size_t last,
                       bool backward,
                       NightCount* later = nullptr) const {
+        if (first == last) {
+            // One work: its end on the clock, nights and all, is cheaper than the sums'.
+            if (later != nullptr) {
+                *later = NightCount{first, first, 0, backward};
+            }
+            const std::int64_t job = work_before_[first + 1] - work_before_[first];
+            if (job > 0) {
+                state.end = schedule_.clock().end_seconds(state.end, job);
+                state.lateness += state.end - (last_end_sums_[first + 1] - last_end_sums_[first]);
+            }
+            return;
+        }
         if (schedule_.clock().hours) {
             pass_stretch_under_hours(state, first, last, backward, later);
             return;
