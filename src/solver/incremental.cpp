@@ -61,6 +61,7 @@ void IncrementalEvaluator::reset(Solution current) {
 }
 
 void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
+    found_.on = false;
     travel_stale_ =
         travel_stale_.on
             ? Stale{true, std::min(travel_stale_.from, from), std::max(travel_stale_.to, to)}
@@ -84,7 +85,10 @@ void IncrementalEvaluator::accept(const Candidate& candidate) {
     const std::uint64_t distance =
         length_.candidate_distance(penalizer_->distance_matrix(), current_.route, candidate);
     std::optional<TimeReport> report;
-    if (schedule_) {
+    if (found_.on && found_.candidate.move == move && found_.candidate.i == i &&
+        found_.candidate.j == j) {
+        report = std::move(found_.report);
+    } else if (schedule_) {
         report = candidate_report(candidate);
     }
     move(current_.route, i, j);
@@ -198,19 +202,16 @@ bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
             *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut));
 }
 
-bool IncrementalEvaluator::report_improves(const Candidate& candidate,
-                                           const std::optional<TimeReport>& report) const {
-    if (!report) {
-        return false;
-    }
-    if (const auto order = Penalizer::compare_time_figures(*report, *current_.time_report);
+bool IncrementalEvaluator::better(const Candidate& candidate, const TimeReport& report) const {
+    if (const auto order = Penalizer::compare_time_figures(report, *current_.time_report);
         order != 0) {
-        return order < 0;
+        return order < 0 && found(candidate, report);
     }
     // Every time figure ties: distance decides.
     const DistanceMatrix& matrix = penalizer_->distance_matrix();
     if (length_.exact()) {
-        return length_.candidate_distance(matrix, current_.route, candidate) < current_.distance;
+        return length_.candidate_distance(matrix, current_.route, candidate) < current_.distance &&
+               found(candidate, report);
     }
     // Sums may saturate: walk the candidate's legs as a full evaluation would.
     const std::size_t n = current_.route.size();
@@ -225,7 +226,15 @@ bool IncrementalEvaluator::report_improves(const Candidate& candidate,
         tour.distance = UINT64_MAX;
     }
     return Penalizer::compare_distances(
-               tour.distance, tour.overflow, current_.distance, current_.distance_overflow) < 0;
+               tour.distance, tour.overflow, current_.distance, current_.distance_overflow) < 0 &&
+           found(candidate, report);
+}
+
+bool IncrementalEvaluator::found(const Candidate& candidate, const TimeReport& report) const {
+    found_.on = true;
+    found_.candidate = candidate;
+    found_.report = report;
+    return true;
 }
 
 }  // namespace ambling_heron

@@ -70,7 +70,14 @@ private:
 
     bool timed_improves(const Candidate& candidate) const;
     // Whether a candidate with that report (none: provably not better) improves current.
-    bool report_improves(const Candidate& candidate, const std::optional<TimeReport>& report) const;
+    bool report_improves(const Candidate& candidate,
+                         const std::optional<TimeReport>& report) const {
+        return report && better(candidate, *report);
+    }
+    // Whether a candidate with that report improves current, which then keeps it for accept.
+    bool better(const Candidate& candidate, const TimeReport& report) const;
+    // Keeps the report of a candidate found better for accept; true.
+    bool found(const Candidate& candidate, const TimeReport& report) const;
     // first_improving while current is on time, with the travel's sums and bounds.
     std::size_t
     first_improving_on_time(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
@@ -86,6 +93,15 @@ private:
     std::optional<TourLength> travel_;
     // The states a scan of rotations to the left shares (with time inputs).
     RotationPrefix rotation_prefix_;
+    // With time inputs, the report of the last candidate found better than current, which
+    // accept takes over when it accepts that one: a report the cut lets through is whole, the
+    // same as one without a cut. Mutable, as a record of what the last question found.
+    struct Found {
+        bool on;
+        Candidate candidate;
+        TimeReport report;
+    };
+    mutable Found found_{};
     struct Stale {
         bool on;
         std::size_t from;

@@ -468,6 +468,48 @@ TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
     std::printf("%ld accepted moves checked\n", accepted);
 }
 
+// Accept takes over the report of the candidate last found better only when it accepts that
+// one: accepting another, it derives that one's figures.
+TEST(Differential, AcceptKeepsNoReportOfAnotherCandidate) {
+    std::mt19937_64 rng(29);
+    long checked = 0;
+    for (int k = 0; k < 300; ++k) {
+        const Instance instance = k % 2 == 0 ? late_instance(rng) : long_instance(rng);
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const std::size_t n = instance.distance.row_count();
+        Route route(n);
+        std::iota(route.begin(), route.end(), std::size_t{0});
+        std::shuffle(route.begin(), route.end(), rng);
+        auto evaluator = evaluator_for(penalizer, route);
+        if (!evaluator || !instance.scheduler) {
+            continue;
+        }
+        std::vector<Candidate> better;
+        for (const LocalMove move : local_moves) {
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                for (std::size_t j = i + std::max<std::size_t>(1, move.amount); j < n; ++j) {
+                    if (evaluator->improves({move, i, j})) {
+                        better.push_back({move, i, j});
+                    }
+                }
+            }
+        }
+        if (better.size() < 2) {
+            continue;
+        }
+        // The last one asked was found better; the first is accepted.
+        evaluator->accept(better.front());
+        Route moved = route;
+        better.front().move(moved, better.front().i, better.front().j);
+        const Solution full = penalizer.penalize(moved, false);
+        ASSERT_EQ(evaluator->current().route, moved);
+        expect_same_report(*evaluator->current().time_report, *full.time_report);
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
 // Distances alone on more locations than a scan's blocks hold: uniform entries with a zero
 // diagonal, symmetric ones, entries 0..3 (ties everywhere), and entries that need 32 bits.
 DistanceMatrix blocked_distances(std::mt19937_64& rng, int family) {
