@@ -352,6 +352,13 @@ TEST(Differential, SearchesOverManyNightsMatchFullEvaluation) {
 
 // The evaluator for current `route`, or none where the inputs allow none: those are the inputs
 // under which the full evaluation of a route may fail, as it then does for this one.
+Route shuffled_route(std::size_t n, std::mt19937_64& rng) {
+    Route route(n);
+    std::iota(route.begin(), route.end(), std::size_t{0});
+    std::shuffle(route.begin(), route.end(), rng);
+    return route;
+}
+
 std::optional<IncrementalEvaluator> evaluator_for(const Penalizer& penalizer, const Route& route) {
     std::optional<Solution> current;
     try {
@@ -375,9 +382,7 @@ void judge_every_candidate(const Instance& instance,
                            bool against_recording) {
     const Penalizer penalizer(instance.distance, instance.scheduler);
     const std::size_t n = instance.distance.row_count();
-    Route route(n);
-    std::iota(route.begin(), route.end(), std::size_t{0});
-    std::shuffle(route.begin(), route.end(), rng);
+    const Route route = shuffled_route(n, rng);
     const auto evaluator = evaluator_for(penalizer, route);
     if (!evaluator) {
         return;
@@ -428,9 +433,7 @@ TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
         const Penalizer penalizer(instance.distance, instance.scheduler);
         SCOPED_TRACE("instance " + std::to_string(k));
         const std::size_t n = instance.distance.row_count();
-        Route route(n);
-        std::iota(route.begin(), route.end(), std::size_t{0});
-        std::shuffle(route.begin(), route.end(), rng);
+        const Route route = shuffled_route(n, rng);
         auto evaluator = evaluator_for(penalizer, route);
         if (!evaluator) {
             continue;
@@ -478,9 +481,7 @@ TEST(Differential, AcceptKeepsNoReportOfAnotherCandidate) {
         const Penalizer penalizer(instance.distance, instance.scheduler);
         SCOPED_TRACE("instance " + std::to_string(k));
         const std::size_t n = instance.distance.row_count();
-        Route route(n);
-        std::iota(route.begin(), route.end(), std::size_t{0});
-        std::shuffle(route.begin(), route.end(), rng);
+        const Route route = shuffled_route(n, rng);
         auto evaluator = evaluator_for(penalizer, route);
         if (!evaluator || !instance.scheduler) {
             continue;
@@ -540,9 +541,7 @@ struct Scanned {
 
 void scan_as_judged(const Penalizer& penalizer, std::mt19937_64& rng, bool gaps, Scanned& scanned) {
     const std::size_t n = penalizer.distance_matrix().row_count();
-    Route route(n);
-    std::iota(route.begin(), route.end(), std::size_t{0});
-    std::shuffle(route.begin(), route.end(), rng);
+    const Route route = shuffled_route(n, rng);
     auto evaluator = evaluator_for(penalizer, route);
     if (!evaluator) {
         return;  // inputs under which some evaluation could fail
