@@ -232,7 +232,7 @@ std::int64_t TimedCandidate::counted_run(std::int64_t lateness, const NightCount
     return counted_run(lateness, cache_.nights_counted(count));
 }
 
-std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {
+inline std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {
     if (m >= n_) {
         return 0;
     }
