@@ -103,7 +103,20 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
         steps.state = after_work_[from - 1];
         travel_on(steps.state, scheduler, r[from - 1], r[from]);
     }
-    run_route(r, from, steps);
+    for (std::size_t k = from; k < n_; ++k) {
+        if (k > to && steps.state.end == before_work_[k].end) {
+            // An unchanged position reached at the instant it was: the works depend on the
+            // instant alone, so the rest goes as it went, its lateness shifted by what changed.
+            const std::int64_t shift = steps.state.lateness - before_work_[k].lateness;
+            for (; shift != 0 && k < n_; ++k) {
+                before_work_[k].lateness += shift;
+                after_work_[k].lateness += shift;
+            }
+            break;
+        }
+        steps.work(k, r[k]);
+        steps.travel(r[k], k + 1 < n_ ? r[k + 1] : r[0]);
+    }
     std::int64_t latest = Instant::min_seconds;
     for (std::size_t k = n_; k-- > 0;) {
         latest = std::max(latest, schedule_.last_end(r[k]));
