@@ -232,18 +232,6 @@ std::int64_t TimedCandidate::counted_run(std::int64_t lateness, const NightCount
     return counted_run(lateness, cache_.nights_counted(count));
 }
 
-inline std::int64_t TimedCandidate::rest_floor(std::size_t m, std::int64_t earliest) const {
-    if (m >= n_) {
-        return 0;
-    }
-    const State& reference = cache_.before_work(m);
-    if (earliest >= reference.end &&
-        (cache_.schedule().monotone() || reference.end > cache_.suffix_last_end(m))) {
-        return current_.time_report->lateness.seconds - reference.lateness;
-    }
-    return earliest < reference.end ? early_rest_floor(m, reference.end - earliest) : 0;
-}
-
 std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     std::int64_t start = 0;
     State state = start_state(start);

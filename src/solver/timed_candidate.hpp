@@ -144,8 +144,18 @@ private:
     // schedules, or past every window of the rest), the rest adds at least what it added to
     // current; if earlier, and no action ends more than its start moves (one window that fits
     // each job, no operating hours), at least that less the lead at each position where
-    // current is late.
-    std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const;
+    // current is late. Inline: every floor asks it, and a call cost more than its body.
+    std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const {
+        if (m >= n_) {
+            return 0;
+        }
+        const State& reference = cache_.before_work(m);
+        if (earliest >= reference.end &&
+            (cache_.schedule().monotone() || reference.end > cache_.suffix_last_end(m))) {
+            return current_.time_report->lateness.seconds - reference.lateness;
+        }
+        return earliest < reference.end ? early_rest_floor(m, reference.end - earliest) : 0;
+    }
     // The second bound for a candidate `lead` seconds ahead of current at position m.
     std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
     std::optional<std::int64_t> rest_of_tour(State& state, Cut& cut) const;
