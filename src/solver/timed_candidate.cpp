@@ -53,7 +53,8 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
             return false;
         }
         if (m >= refloor && m + first_refloor <= candidate_.j) {
-            const std::optional<std::int64_t> bound = lateness_bound(state, m, cut, rest);
+            const std::optional<std::int64_t> bound =
+                lateness_bound(state, segment_floor(state, m), cut, rest);
             if (!bound || hopeless(cut, *bound)) {
                 return false;
             }
@@ -153,12 +154,7 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::siz
             }
         }
         at += size;
-        State part{state.end, 0};
-        cache_.pass_stretch(part, run.first, run.last, run.backward, &floor.counts[floor.runs]);
-        floor.lateness[floor.runs] = part.lateness;
-        ++floor.runs;
-        state.lateness += std::max<std::int64_t>(0, part.lateness);
-        state.end = part.end;
+        add_run(floor, state, run.first, run.last, run.backward);
         const std::size_t leaving = r_[run.backward ? run.first : run.last];
         if (k + 1 < runs.count) {
             // Into a run that starts at i or i + 1, whose location a scan over j holds fixed.
@@ -180,11 +176,55 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::siz
     return floor;
 }
 
+// The first floor of the common moves, with their runs written out: the loop over runs cost a
+// tenth of the floor of each candidate. Runs enter locations at i or i + 1 from the transposed
+// copy of the travel, as segment_floor's do.
+TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
+    const auto [move, i, j] = candidate_;
+    const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
+    SegmentFloor floor;
+    floor.runs = 0;
+    State least{state.end, 0};
+    switch (move.kind) {
+    case LocalMove::Kind::reverse:
+        add_run(floor, least, i, j, true);
+        cache_.travel_on(least, scheduler_, r_[i], after);
+        break;
+    case LocalMove::Kind::swap:
+        add_run(floor, least, j, j, false);
+        if (i + 1 < j) {
+            cache_.schedule().travel(least,
+                                     cache_.travel_seconds_into(scheduler_, r_[j], r_[i + 1]));
+            add_run(floor, least, i + 1, j - 1, false);
+            cache_.schedule().travel(least,
+                                     cache_.travel_seconds_into(scheduler_, r_[j - 1], r_[i]));
+        } else {
+            cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+        }
+        add_run(floor, least, i, i, false);
+        cache_.travel_on(least, scheduler_, r_[i], after);
+        break;
+    case LocalMove::Kind::rotate_right:
+        if (i + move.amount <= j) {
+            const std::size_t split = j - move.amount + 1;
+            add_run(floor, least, split, j, false);
+            cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+            add_run(floor, least, i, split - 1, false);
+            cache_.travel_on(least, scheduler_, r_[split - 1], after);
+            break;
+        }
+        return segment_floor(state, i);
+    case LocalMove::Kind::rotate_left:
+        return segment_floor(state, i);
+    }
+    floor.least = least;
+    return floor;
+}
+
 std::optional<std::int64_t> TimedCandidate::lateness_bound(State state,
-                                                           std::size_t from,
+                                                           const SegmentFloor& segment,
                                                            const Cut& cut,
                                                            std::int64_t& rest) const {
-    const SegmentFloor segment = segment_floor(state, from);
     rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end));
     // Without the counted nights first (there are none without hours): the bound with them is
     // no lower.
@@ -240,7 +280,8 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     }
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
-        const std::optional<std::int64_t> bound = lateness_bound(state, candidate_.i, cut, floor);
+        const std::optional<std::int64_t> bound =
+            lateness_bound(state, first_floor(state), cut, floor);
         if (!bound || hopeless(cut, *bound)) {
             return std::nullopt;
         }
@@ -270,7 +311,8 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
         // The moved part's floor (see SegmentFloor), and the rest's from where it ends: what
-        // lateness_bound(state, j - k + 1, cut, floor) gives, whose segment_floor would pass
+        // lateness_bound(state, segment_floor(state, j - k + 1), cut, floor) gives, whose
+        // segment_floor would pass
         // over the first run to reach this one, written out for the one run (the generic loop
         // cost about 10 % more instructions on days of stops). The scan differential tests judge
         // these candidates against improves, which takes the generic path.

@@ -116,14 +116,32 @@ private:
     };
     // From candidate position `from` (within i..j) on, with `state` where its work may start.
     SegmentFloor segment_floor(State state, std::size_t from) const;
-    // The bound on the candidate's lateness from `state` at candidate position `from`: what it
-    // has, its segment's floor from there and the floor of the rest of the tour, which raises
-    // `rest` (an earlier one's) where it can, a later state only adding lateness. None when the
-    // lateness alone rules the candidate out; ties on it still need the travel. Where even the
+    // segment_floor(state, i), written out for each kind of move.
+    SegmentFloor first_floor(State state) const;
+    // One run's step of a segment floor: passes current's first..last from `least`, where the
+    // segment stands without waits, and adds the run to the floor.
+    void add_run(SegmentFloor& floor,
+                 State& least,
+                 std::size_t first,
+                 std::size_t last,
+                 bool backward) const {
+        State part{least.end, 0};
+        cache_.pass_stretch(part, first, last, backward, &floor.counts[floor.runs]);
+        floor.lateness[floor.runs] = part.lateness;
+        ++floor.runs;
+        least.lateness += std::max<std::int64_t>(0, part.lateness);
+        least.end = part.end;
+    }
+    // The bound on the candidate's lateness from `state` with the floor of its segment from
+    // there (`segment`): what it has, that floor and the floor of the rest of the tour, which
+    // raises `rest` (an earlier one's) where it can, a later state only adding lateness. None when
+    // the lateness alone rules the candidate out; ties on it still need the travel. Where even the
     // most the counted nights could add leaves it below current's, a lower one (that of the
     // least they add) is returned uncounted: it compares with current's as the bound does.
-    std::optional<std::int64_t>
-    lateness_bound(State state, std::size_t from, const Cut& cut, std::int64_t& rest) const;
+    std::optional<std::int64_t> lateness_bound(State state,
+                                               const SegmentFloor& segment,
+                                               const Cut& cut,
+                                               std::int64_t& rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The same between the least and the most its counts may be (see
     // CurrentSchedule::nights_bounded), in O(1) a run.
