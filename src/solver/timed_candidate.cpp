@@ -184,13 +184,20 @@ TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
     const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
     SegmentFloor floor;
     floor.runs = 0;
-    State least{state.end, 0};
+    // No work starts before its window does, where that bounds it: the segment's first one
+    // most often waits, for a location moved ahead of where current visits it.
+    const auto entering = [&](std::size_t loc) {
+        return State{std::max(state.end, cache_.schedule().earliest_start(loc)), 0};
+    };
+    State least;
     switch (move.kind) {
     case LocalMove::Kind::reverse:
+        least = entering(r_[j]);
         add_run(floor, least, i, j, true);
         cache_.travel_on(least, scheduler_, r_[i], after);
         break;
     case LocalMove::Kind::swap:
+        least = entering(r_[j]);
         add_run(floor, least, j, j, false);
         if (i + 1 < j) {
             cache_.schedule().travel(least,
@@ -207,6 +214,7 @@ TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
     case LocalMove::Kind::rotate_right:
         if (i + move.amount <= j) {
             const std::size_t split = j - move.amount + 1;
+            least = entering(r_[split]);
             add_run(floor, least, split, j, false);
             cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
             add_run(floor, least, i, split - 1, false);

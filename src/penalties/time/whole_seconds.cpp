@@ -144,6 +144,8 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
         schedule.monotone_ = schedule.monotone_ && fits;
         schedule.fitting_start_.push_back(fits && !hours ? windows[0].start.seconds
                                                          : no_fitting_window);
+        schedule.earliest_start_.push_back(
+            fits && !hours && schedule.job_[k] > 0 ? windows[0].start.seconds : INT64_MIN);
     }
     return schedule;
 }

@@ -73,6 +73,9 @@ public:
     // both nondecreasing in t. (A work that does not fit waits twice as long as its window is
     // away, so a later start can end it earlier.)
     bool monotone() const { return monotone_; }
+    // No work at loc starts before this: where its one window fits its positive job, without
+    // hours, that window's start (else INT64_MIN).
+    std::int64_t earliest_start(std::size_t loc) const { return earliest_start_[loc]; }
 
 private:
     OpenClock clock_;
@@ -82,6 +85,7 @@ private:
     // monotone() has it for every location), else no_fitting_window.
     static constexpr std::int64_t no_fitting_window = INT64_MIN;
     std::vector<std::int64_t> fitting_start_;
+    std::vector<std::int64_t> earliest_start_;
     bool route_sums_fit_ = false;
     bool monotone_ = false;
 };
