@@ -20,6 +20,8 @@ struct Candidate {
         return move.location(route, i, j, position);
     }
     SegmentRuns runs() const { return move.runs(i, j); }
+
+    friend constexpr bool operator==(const Candidate&, const Candidate&) = default;
 };
 
 }  // namespace ambling_heron

@@ -85,8 +85,7 @@ void IncrementalEvaluator::accept(const Candidate& candidate) {
     const std::uint64_t distance =
         length_.candidate_distance(penalizer_->distance_matrix(), current_.route, candidate);
     std::optional<TimeReport> report;
-    if (found_.on && found_.candidate.move == move && found_.candidate.i == i &&
-        found_.candidate.j == j) {
+    if (found_.on && found_.candidate == candidate) {
         report = std::move(found_.report);
     } else if (schedule_) {
         report = candidate_report(candidate);
