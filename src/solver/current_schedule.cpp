@@ -82,8 +82,14 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
+    // Past the last leg that changed, the legs' sums move by one shift each (see LegSums).
+    const std::size_t last_leg = std::min(std::min(to, n_ - 1) + 1, n_ - 1);
+    const std::int64_t old_forward = travel_.forward[n_ - 1];
+    const std::int64_t old_backward = travel_.backward[n_ - 1];
     travel_.refresh(
         r, from, to, [&](std::size_t a, std::size_t b) { return travel_seconds(scheduler, a, b); });
+    const std::int64_t forward_shift = travel_.forward[n_ - 1] - old_forward;
+    const std::int64_t backward_shift = travel_.backward[n_ - 1] - old_backward;
     // Before `from` the schedule is as it was; it goes on from there.
     struct Steps {
         CurrentSchedule& cache;
@@ -103,10 +109,12 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
         steps.state = after_work_[from - 1];
         travel_on(steps.state, scheduler, r[from - 1], r[from]);
     }
+    std::size_t met = n_;  // where the new schedule met the old one
     for (std::size_t k = from; k < n_; ++k) {
         if (k > to && steps.state.end == before_work_[k].end) {
             // An unchanged position reached at the instant it was: the works depend on the
             // instant alone, so the rest goes as it went, its lateness shifted by what changed.
+            met = k;
             const std::int64_t shift = steps.state.lateness - before_work_[k].lateness;
             for (; shift != 0 && k < n_; ++k) {
                 before_work_[k].lateness += shift;
@@ -117,17 +125,33 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
         steps.work(k, r[k]);
         steps.travel(r[k], k + 1 < n_ ? r[k + 1] : r[0]);
     }
-    std::int64_t latest = Instant::min_seconds;
-    for (std::size_t k = n_; k-- > 0;) {
+    // The locations at positions k.. are the same set for every k outside from..to: only there
+    // do their latest window ends change. Whether a position is late changes only where the
+    // schedule was simulated; before it, the counts move by what changed there.
+    const std::size_t top = std::min(to, n_ - 1);
+    std::int64_t latest = top + 1 < n_ ? suffix_last_end_[top + 1] : Instant::min_seconds;
+    for (std::size_t k = top + 1; k-- > from;) {
         latest = std::max(latest, schedule_.last_end(r[k]));
         suffix_last_end_[k] = latest;
+    }
+    const std::int64_t old_late_from = late_from_[from];
+    for (std::size_t k = met; k-- > from;) {
         late_from_[k] = late_from_[k + 1] + (after_work_[k].lateness > before_work_[k].lateness);
+    }
+    if (const std::int64_t late_shift = late_from_[from] - old_late_from; late_shift != 0) {
+        for (std::size_t k = 0; k < from; ++k) {
+            late_from_[k] += late_shift;
+        }
     }
     if (!stretches_) {
         return;  // their sums could leave 64 bits
     }
+    // Past the last changed leg, the prefix sums of positions cover the same set of jobs and
+    // their last window ends; the offsets' sums move by their legs' shift at every positive job.
+    const std::int64_t old_forward_sum = forward_sums_[last_leg + 1];
+    const std::int64_t old_backward_sum = backward_sums_[last_leg + 1];
     latest = from > 0 ? prefix_last_end_[from - 1] : Instant::min_seconds;
-    for (std::size_t k = from; k < n_; ++k) {
+    for (std::size_t k = from; k <= last_leg; ++k) {
         const std::size_t loc = r[k];
         latest = std::max(latest, schedule_.last_end(loc));
         prefix_last_end_[k] = latest;
@@ -140,6 +164,14 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             forward_sums_[k] + (positive ? work_before_[k + 1] + travel_.forward[k] : 0);
         backward_sums_[k + 1] =
             backward_sums_[k] + (positive ? work_before_[k] + travel_.backward[k] : 0);
+    }
+    const std::int64_t forward_moved = forward_sums_[last_leg + 1] - old_forward_sum;
+    const std::int64_t backward_moved = backward_sums_[last_leg + 1] - old_backward_sum;
+    const std::int64_t jobs_before_shift = jobs_before_[last_leg + 1];
+    for (std::size_t k = last_leg + 1; k < n_; ++k) {
+        const std::int64_t jobs = jobs_before_[k + 1] - jobs_before_shift;
+        forward_sums_[k + 1] += forward_moved + forward_shift * jobs;
+        backward_sums_[k + 1] += backward_moved + backward_shift * jobs;
     }
     if (!schedule_.clock().hours) {
         return;

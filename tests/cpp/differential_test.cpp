@@ -2,6 +2,7 @@
 // and iterations, or the same failure. AH_DIFFERENTIAL_INSTANCES sets the number of random
 // instances (a long run: AH_DIFFERENTIAL_INSTANCES=200000).
 #include "penalties/time/schedule_simulation.hpp"
+#include "solver/current_schedule.hpp"
 #include "solver/solver.hpp"
 #include "test_support.hpp"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -419,6 +421,98 @@ void judge_every_candidate(const Instance& instance,
     }
 }
 
+// Instance k of tests that take their families in turn.
+using Family = Instance (*)(std::mt19937_64&);
+const Family late_family = +[](std::mt19937_64& rng) { return late_instance(rng); };
+Instance kth_family(std::initializer_list<Family> families, int k, std::mt19937_64& rng) {
+    return std::data(families)[static_cast<std::size_t>(k) % families.size()](rng);
+}
+
+// The caches of current's schedule refreshed from a move's first position are those a refresh
+// from scratch makes, after chains of moves: the states, window ends and late counts, and the
+// sums, quotients and remainders that the pass of every stretch (both ways, from two starts)
+// reads, with its night counts.
+TEST(Differential, RefreshFromAMoveMatchesARefreshFromScratch) {
+    std::mt19937_64 rng(17);
+    long compared = 0;
+    for (int k = 0; k < 500; ++k) {
+        const Instance instance = kth_family(
+            {late_family, &long_instance, &monotone_instance, &nights_instance, &random_instance},
+            k,
+            rng);
+        SCOPED_TRACE("instance " + std::to_string(k));
+        if (!instance.scheduler) {
+            continue;
+        }
+        const TimeScheduler& scheduler = *instance.scheduler;
+        const std::size_t n = instance.distance.row_count();
+        std::optional<CurrentSchedule> cache = CurrentSchedule::make(scheduler, n);
+        if (!cache || n < 2) {
+            continue;
+        }
+        Route route = shuffled_route(n, rng);
+        cache->refresh(scheduler, route, 0, SIZE_MAX);
+        for (int step = 0; step < 8; ++step) {
+            const LocalMove move = local_moves[rng() % local_moves.size()];
+            const std::size_t i = rng() % (n - 1);
+            const std::size_t j =
+                std::min(n - 1, i + std::max<std::size_t>(1, move.amount) + rng() % (n - i));
+            if (move.amount > j - i + 1) {
+                continue;
+            }
+            SCOPED_TRACE("move " + std::to_string(static_cast<int>(move.kind)) + "/" +
+                         std::to_string(move.amount) + " at " + std::to_string(i) + "," +
+                         std::to_string(j));
+            move(route, i, j);
+            cache->refresh(scheduler, route, i, j);
+            std::optional<CurrentSchedule> fresh = CurrentSchedule::make(scheduler, n);
+            fresh->refresh(scheduler, route, 0, SIZE_MAX);
+            for (std::size_t p = 0; p < n; ++p) {
+                ASSERT_EQ(cache->before_work(p).end, fresh->before_work(p).end) << p;
+                ASSERT_EQ(cache->before_work(p).lateness, fresh->before_work(p).lateness) << p;
+                ASSERT_EQ(cache->after_work(p).end, fresh->after_work(p).end) << p;
+                ASSERT_EQ(cache->after_work(p).lateness, fresh->after_work(p).lateness) << p;
+                ASSERT_EQ(cache->suffix_last_end(p), fresh->suffix_last_end(p)) << p;
+            }
+            for (std::size_t p = 0; p <= n; ++p) {
+                ASSERT_EQ(cache->late_from(p), fresh->late_from(p)) << p;
+            }
+            if (!cache->stretches()) {
+                continue;
+            }
+            for (std::size_t first = 0; first < n; ++first) {
+                ASSERT_EQ(cache->prefix_last_end(first), fresh->prefix_last_end(first));
+                for (std::size_t last = first; last < n; ++last) {
+                    for (const bool backward : {false, true}) {
+                        for (const std::int64_t start :
+                             {fresh->before_work(first).end, fresh->suffix_last_end(0) + 1}) {
+                            CurrentSchedule::State a{start, 0};
+                            CurrentSchedule::State b{start, 0};
+                            CurrentSchedule::NightCount ca{};
+                            CurrentSchedule::NightCount cb{};
+                            cache->pass_stretch(a, first, last, backward, &ca);
+                            fresh->pass_stretch(b, first, last, backward, &cb);
+                            ASSERT_EQ(a.end, b.end) << first << ".." << last;
+                            ASSERT_EQ(a.lateness, b.lateness) << first << ".." << last;
+                            ASSERT_EQ(std::tie(ca.first, ca.end, ca.threshold),
+                                      std::tie(cb.first, cb.end, cb.threshold));
+                            // The bounds depend on when their prefixes were counted; both
+                            // hold the count.
+                            const auto counted = cache->nights_counted(ca);
+                            ASSERT_EQ(counted, fresh->nights_counted(cb));
+                            const auto bounds = cache->nights_bounded(ca);
+                            ASSERT_LE(static_cast<std::int64_t>(bounds.least), counted);
+                            ASSERT_GE(static_cast<std::int64_t>(bounds.most), counted);
+                            ++compared;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 100'000);
+}
+
 // Accepting a move refreshes the caches only from its first position: after a chain of accepted
 // moves, current has a full evaluation's figures, and every candidate is judged as by an
 // evaluator refreshed from scratch.
@@ -426,10 +520,8 @@ TEST(Differential, AcceptedMovesLeaveTheCachesAsAFreshRefresh) {
     std::mt19937_64 rng(13);
     long accepted = 0;
     for (int k = 0; k < 600; ++k) {
-        const Instance instance = k % 4 == 0   ? late_instance(rng)
-                                  : k % 4 == 1 ? long_instance(rng)
-                                  : k % 4 == 2 ? monotone_instance(rng)
-                                               : random_instance(rng);
+        const Instance instance =
+            kth_family({late_family, &long_instance, &monotone_instance, &random_instance}, k, rng);
         const Penalizer penalizer(instance.distance, instance.scheduler);
         SCOPED_TRACE("instance " + std::to_string(k));
         const std::size_t n = instance.distance.row_count();
