@@ -125,7 +125,7 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
                 }
                 continue;
             }
-            const RotationPrefix::State& run =
+            const RotationPrefix::State run =
                 rotation_prefix_.after(*schedule_, scheduler, current_, i, move.amount, j);
             if (run.lateness > lateness) {
                 return to;  // lateness only grows along the run, which grows with j

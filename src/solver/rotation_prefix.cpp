@@ -2,28 +2,50 @@
 
 namespace ambling_heron {
 
-const RotationPrefix::State& RotationPrefix::after(const CurrentSchedule& cache,
-                                                   const TimeScheduler& scheduler,
-                                                   const Solution& current,
-                                                   std::size_t i,
-                                                   std::size_t k,
-                                                   std::size_t j) {
+RotationPrefix::State RotationPrefix::after(const CurrentSchedule& cache,
+                                            const TimeScheduler& scheduler,
+                                            const Solution& current,
+                                            std::size_t i,
+                                            std::size_t k,
+                                            std::size_t j) {
     const Route& r = current.route;
+    // From where the prefix met current's schedule, the states are current's, shifted.
+    const auto met = [&](const State& state, std::size_t p) {
+        const State& reference = cache.before_work(p);
+        if (state.end != reference.end) {
+            return false;
+        }
+        met_ = p;
+        shift_ = state.lateness - reference.lateness;
+        return true;
+    };
     if (i != i_ || k != k_) {
         i_ = i;
         k_ = k;
         after_.clear();
         after_.reserve(r.size());
+        met_ = SIZE_MAX;
         // Where the candidate's work at position i (current's i + k) may start.
         State state = cache.start_at(scheduler, current, i, r[i + k], start_);
-        cache.schedule().work(state, scheduler, r[i + k]);
-        after_.push_back(state);
+        if (!met(state, i + k)) {
+            cache.schedule().work(state, scheduler, r[i + k]);
+            after_.push_back(state);
+        }
     }
-    for (std::size_t p = i + k + after_.size(); p <= j; ++p) {
-        State state = after_.back();
-        cache.travel_on(state, scheduler, r[p - 1], r[p]);
-        cache.schedule().work(state, scheduler, r[p]);
-        after_.push_back(state);
+    if (met_ == SIZE_MAX) {
+        for (std::size_t p = i + k + after_.size(); p <= j; ++p) {
+            State state = after_.back();
+            cache.travel_on(state, scheduler, r[p - 1], r[p]);
+            if (met(state, p)) {
+                break;
+            }
+            cache.schedule().work(state, scheduler, r[p]);
+            after_.push_back(state);
+        }
+    }
+    if (j >= met_) {
+        const State& reference = cache.after_work(j);
+        return State{reference.end, reference.lateness + shift_};
     }
     return after_[j - i - k];
 }

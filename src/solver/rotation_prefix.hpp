@@ -14,7 +14,9 @@ namespace ambling_heron {
 // visits current's positions i + k .. j first, in order and from the same state, so the state
 // after the work at position p is the one after p - 1 carried one travel and one work on, for
 // every j at once. Made lazily up to the j asked, for one current, one i and one k; refresh
-// forgets it. Exactly the states a simulation of each candidate reaches there.
+// forgets it. Exactly the states a simulation of each candidate reaches there. Once it reaches
+// a position at the instant current did, the works depending on the instant alone, the states
+// from there are current's with the lateness shifted, and need no simulation.
 class RotationPrefix {
 public:
     using State = CurrentSchedule::State;
@@ -23,19 +25,21 @@ public:
 
     // The state after the work at current's position j (i + k <= j) of the candidate at (i, j),
     // and the instant its schedule starts.
-    const State& after(const CurrentSchedule& cache,
-                       const TimeScheduler& scheduler,
-                       const Solution& current,
-                       std::size_t i,
-                       std::size_t k,
-                       std::size_t j);
+    State after(const CurrentSchedule& cache,
+                const TimeScheduler& scheduler,
+                const Solution& current,
+                std::size_t i,
+                std::size_t k,
+                std::size_t j);
     std::int64_t start() const { return start_; }
 
 private:
     std::size_t i_ = SIZE_MAX;
     std::size_t k_ = 0;
     std::int64_t start_ = 0;
-    std::vector<State> after_;  // after_[p - i - k]: after the work at position p
+    std::vector<State> after_;    // after_[p - i - k]: after the work at position p, before met_
+    std::size_t met_ = SIZE_MAX;  // the position reached at current's instant, if any
+    std::int64_t shift_ = 0;      // the lateness there less current's
 };
 
 }  // namespace ambling_heron
