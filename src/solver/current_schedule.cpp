@@ -82,14 +82,8 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
-    // Past the last leg that changed, the legs' sums move by one shift each (see LegSums).
-    const std::size_t last_leg = std::min(std::min(to, n_ - 1) + 1, n_ - 1);
-    const std::int64_t old_forward = travel_.forward[n_ - 1];
-    const std::int64_t old_backward = travel_.backward[n_ - 1];
-    travel_.refresh(
+    const auto [last_leg, forward_shift, backward_shift] = travel_.refresh(
         r, from, to, [&](std::size_t a, std::size_t b) { return travel_seconds(scheduler, a, b); });
-    const std::int64_t forward_shift = travel_.forward[n_ - 1] - old_forward;
-    const std::int64_t backward_shift = travel_.backward[n_ - 1] - old_backward;
     // Before `from` the schedule is as it was; it goes on from there.
     struct Steps {
         CurrentSchedule& cache;

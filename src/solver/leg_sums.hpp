@@ -25,9 +25,15 @@ struct LegSums {
     // Current's legs from position a to b (a <= b).
     Total between(std::size_t a, std::size_t b) const { return Total(forward[b] - forward[a]); }
 
+    // Past `last`, the last sum that was recomputed, every sum moved by the same amount.
+    struct Shift {
+        std::size_t last;
+        Total forward;
+        Total backward;
+    };
     // For a route that changed only at positions from..to; `leg(a, b)` gives the leg a -> b.
     template <class Leg>
-    void refresh(const Route& r, std::size_t from, std::size_t to, Leg leg) {
+    Shift refresh(const Route& r, std::size_t from, std::size_t to, Leg leg) {
         const std::size_t n = r.size();
         // Legs into positions from..to + 1 changed; past them every sum moves by what it moved
         // there.
@@ -44,6 +50,7 @@ struct LegSums {
             forward[k] += forward_shift;
             backward[k] += backward_shift;
         }
+        return Shift{last_leg, forward_shift, backward_shift};
     }
 };
 

@@ -320,10 +320,9 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     if (cut.on && cache_.stretches()) {
         // The moved part's floor (see SegmentFloor), and the rest's from where it ends: what
         // lateness_bound(state, segment_floor(state, j - k + 1), cut, floor) gives, whose
-        // segment_floor would pass
-        // over the first run to reach this one, written out for the one run (the generic loop
-        // cost about 10 % more instructions on days of stops). The scan differential tests judge
-        // these candidates against improves, which takes the generic path.
+        // segment_floor would pass over the first run to reach this one, written out for the one
+        // run (the generic loop cost about 10 % more instructions on days of stops). The scan
+        // differential tests judge these candidates against improves, which takes the generic path.
         State part{state.end, 0};
         NightCount count;
         cache_.pass_stretch(part, i, i + k - 1, false, &count);

@@ -116,7 +116,8 @@ private:
     };
     // From candidate position `from` (within i..j) on, with `state` where its work may start.
     SegmentFloor segment_floor(State state, std::size_t from) const;
-    // segment_floor(state, i), written out for each kind of move.
+    // segment_floor(state, i), written out for reversals, swaps and rotations to the right, and
+    // with the segment starting no earlier than its first location's window opens.
     SegmentFloor first_floor(State state) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits, and adds the run to the floor.

@@ -142,10 +142,8 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
         const bool fits = windows.size() == 1 &&
                           schedule.job_[k] <= windows[0].end.seconds - windows[0].start.seconds;
         schedule.monotone_ = schedule.monotone_ && fits;
-        schedule.fitting_start_.push_back(fits && !hours ? windows[0].start.seconds
-                                                         : no_fitting_window);
-        schedule.earliest_start_.push_back(
-            fits && !hours && schedule.job_[k] > 0 ? windows[0].start.seconds : INT64_MIN);
+        schedule.fitting_start_.push_back(
+            fits && !hours && schedule.job_[k] > 0 ? windows[0].start.seconds : no_fitting_window);
     }
     return schedule;
 }

@@ -75,17 +75,17 @@ public:
     bool monotone() const { return monotone_; }
     // No work at loc starts before this: where its one window fits its positive job, without
     // hours, that window's start (else INT64_MIN).
-    std::int64_t earliest_start(std::size_t loc) const { return earliest_start_[loc]; }
+    std::int64_t earliest_start(std::size_t loc) const { return fitting_start_[loc]; }
 
 private:
     OpenClock clock_;
     std::vector<std::int64_t> job_;
     std::vector<std::int64_t> last_end_;  // end of each location's last window
-    // Without hours, the start of a location's window where it has one that fits its job (as
-    // monotone() has it for every location), else no_fitting_window.
+    // Without hours, the start of a location's window where it has one that fits its positive
+    // job (as monotone() has it for every location), else no_fitting_window: a job of zero
+    // waits for nothing.
     static constexpr std::int64_t no_fitting_window = INT64_MIN;
     std::vector<std::int64_t> fitting_start_;
-    std::vector<std::int64_t> earliest_start_;
     bool route_sums_fit_ = false;
     bool monotone_ = false;
 };
