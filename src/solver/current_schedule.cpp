@@ -230,21 +230,6 @@ void CurrentSchedule::pass_stretch_under_hours(
     }
 }
 
-CurrentSchedule::State CurrentSchedule::start_at(const TimeScheduler& scheduler,
-                                                 const Solution& current,
-                                                 std::size_t i,
-                                                 std::size_t location,
-                                                 std::int64_t& start) const {
-    if (i == 0) {
-        start = route_start(scheduler, location).seconds;
-        return State{start, 0};
-    }
-    start = current.time_report->start_time.seconds;
-    State state = after_work_[i - 1];
-    travel_on(state, scheduler, current.route[i - 1], location);
-    return state;
-}
-
 std::int64_t CurrentSchedule::candidate_travel(const TimeScheduler& scheduler,
                                                const Route& r,
                                                const Candidate& candidate) const {

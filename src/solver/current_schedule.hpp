@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/solution.hpp"
+#include "penalties/time/schedule_simulation.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/whole_seconds.hpp"
 #include "solver/band_counts.hpp"
@@ -120,12 +121,21 @@ public:
 
     // The state where a candidate's work at position i may start, which visits `location` there
     // and current's route before it, and the instant its schedule starts: at a new first
-    // location (i = 0), its route start.
+    // location (i = 0), its route start. Inline: every candidate asks it.
     State start_at(const TimeScheduler& scheduler,
                    const Solution& current,
                    std::size_t i,
                    std::size_t location,
-                   std::int64_t& start) const;
+                   std::int64_t& start) const {
+        if (i == 0) {
+            start = route_start(scheduler, location).seconds;
+            return State{start, 0};
+        }
+        start = current.time_report->start_time.seconds;
+        State state = after_work_[i - 1];
+        travel_on(state, scheduler, current.route[i - 1], location);
+        return state;
+    }
 
     // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
     std::int64_t candidate_travel(const TimeScheduler& scheduler,

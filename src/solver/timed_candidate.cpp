@@ -35,12 +35,6 @@ Stretch stretch_of(const Candidate& candidate) {
 
 }  // namespace
 
-// No cut here: before the segment, the candidate's lateness is current's up to position i - 1,
-// which is at most current's, and its travel is not known yet.
-TimedCandidate::State TimedCandidate::start_state(std::int64_t& start) const {
-    return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
-}
-
 // A floor summed over a run lets the margins of its early positions offset the lateness of its
 // late ones; once the simulation has passed some positions, the floor of what is left from where
 // it stands (later than without waits) is often higher. It is asked at doubling steps, which
@@ -221,51 +215,34 @@ TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
             cache_.travel_on(least, scheduler_, r_[split - 1], after);
             break;
         }
-        return segment_floor(state, i);
+        floor = segment_floor(state, i);
+        return floor;
     case LocalMove::Kind::rotate_left:
-        return segment_floor(state, i);
+        floor = segment_floor(state, i);
+        return floor;  // one object returned on every path, so built in place
     }
     floor.least = least;
     return floor;
 }
 
-std::optional<std::int64_t> TimedCandidate::lateness_bound(State state,
-                                                           const SegmentFloor& segment,
-                                                           const Cut& cut,
-                                                           std::int64_t& rest) const {
-    rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end));
-    // Without the counted nights first (there are none without hours): the bound with them is
-    // no lower.
-    std::int64_t bound = state.lateness + segment.least.lateness + rest;
+std::optional<std::int64_t> TimedCandidate::counted_bound(State state,
+                                                          const SegmentFloor& segment,
+                                                          const Cut& cut,
+                                                          std::int64_t rest) const {
+    // Bounds on the counts settle nearly every candidate; only the rest are counted.
+    const CountedBounds counted = counted_bounds(segment);
+    const std::int64_t least = state.lateness + counted.least + rest;
+    if (least > cut.current_lateness) {
+        return std::nullopt;
+    }
+    if (state.lateness + counted.most + rest < cut.current_lateness) {
+        return least;
+    }
+    const std::int64_t bound = state.lateness + counted_lateness(segment) + rest;
     if (bound > cut.current_lateness) {
         return std::nullopt;
     }
-    if (cache_.schedule().clock().hours) {
-        // Bounds on the counts settle nearly every candidate; only the rest are counted.
-        const CountedBounds counted = counted_bounds(segment);
-        const std::int64_t least = state.lateness + counted.least + rest;
-        if (least > cut.current_lateness) {
-            return std::nullopt;
-        }
-        if (state.lateness + counted.most + rest < cut.current_lateness) {
-            return least;
-        }
-        bound = state.lateness + counted_lateness(segment) + rest;
-        if (bound > cut.current_lateness) {
-            return std::nullopt;
-        }
-    }
     return bound;
-}
-
-TimedCandidate::CountedBounds TimedCandidate::counted_bounds(const SegmentFloor& floor) const {
-    CountedBounds bounds{0, 0};
-    for (std::size_t k = 0; k < floor.runs; ++k) {
-        const auto [least, most] = cache_.nights_bounded(floor.counts[k]);
-        bounds.least += counted_run(floor.lateness[k], static_cast<std::int64_t>(least));
-        bounds.most += counted_run(floor.lateness[k], static_cast<std::int64_t>(most));
-    }
-    return bounds;
 }
 
 std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {

@@ -93,7 +93,11 @@ private:
     // with its travel, which the cut learns here if no tie asked for it.
     TimeReport finished(std::int64_t start, std::int64_t end, const State& state, Cut& cut) const;
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
-    State start_state(std::int64_t& start) const;
+    // No cut here: before the segment, the candidate's lateness is current's up to position
+    // i - 1, which is at most current's, and its travel is not known yet.
+    State start_state(std::int64_t& start) const {
+        return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
+    }
     bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
     // How many positions a segment's simulation takes at least before it checks its floor from
     // where it stands, and again after twice as many (see moved_segment).
@@ -127,7 +131,12 @@ private:
                  std::size_t last,
                  bool backward) const {
         State part{least.end, 0};
-        cache_.pass_stretch(part, first, last, backward, &floor.counts[floor.runs]);
+        // Only hours count nights: without them the counts are never read.
+        cache_.pass_stretch(part,
+                            first,
+                            last,
+                            backward,
+                            cache_.schedule().clock().hours ? &floor.counts[floor.runs] : nullptr);
         floor.lateness[floor.runs] = part.lateness;
         ++floor.runs;
         least.lateness += std::max<std::int64_t>(0, part.lateness);
@@ -139,10 +148,25 @@ private:
     // the lateness alone rules the candidate out; ties on it still need the travel. Where even the
     // most the counted nights could add leaves it below current's, a lower one (that of the
     // least they add) is returned uncounted: it compares with current's as the bound does.
+    // Inline up to the counted nights: most candidates are ruled out before them.
     std::optional<std::int64_t> lateness_bound(State state,
                                                const SegmentFloor& segment,
                                                const Cut& cut,
-                                               std::int64_t& rest) const;
+                                               std::int64_t& rest) const {
+        rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end));
+        // Without the counted nights first (there are none without hours): the bound with them
+        // is no lower.
+        const std::int64_t bound = state.lateness + segment.least.lateness + rest;
+        if (bound > cut.current_lateness) {
+            return std::nullopt;
+        }
+        return cache_.schedule().clock().hours ? counted_bound(state, segment, cut, rest) : bound;
+    }
+    // The same with the nights the floor's counts add, under hours.
+    std::optional<std::int64_t> counted_bound(State state,
+                                              const SegmentFloor& segment,
+                                              const Cut& cut,
+                                              std::int64_t rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The same between the least and the most its counts may be (see
     // CurrentSchedule::nights_bounded), in O(1) a run.
@@ -150,7 +174,15 @@ private:
         std::int64_t least;
         std::int64_t most;
     };
-    CountedBounds counted_bounds(const SegmentFloor& floor) const;
+    CountedBounds counted_bounds(const SegmentFloor& floor) const {
+        CountedBounds bounds{0, 0};
+        for (std::size_t k = 0; k < floor.runs; ++k) {
+            const auto [least, most] = cache_.nights_bounded(floor.counts[k]);
+            bounds.least += counted_run(floor.lateness[k], static_cast<std::int64_t>(least));
+            bounds.most += counted_run(floor.lateness[k], static_cast<std::int64_t>(most));
+        }
+        return bounds;
+    }
     // One run's floor with the nights its count adds, counted or given.
     std::int64_t counted_run(std::int64_t lateness, const NightCount& count) const;
     std::int64_t counted_run(std::int64_t lateness, std::int64_t nights) const {
