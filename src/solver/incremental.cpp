@@ -4,6 +4,7 @@
 #include "solver/timed_candidate.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace ambling_heron {
@@ -140,6 +141,36 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
         return to;
     }
     const std::size_t n = current_.route.size();
+    if (schedule_ && schedule_->stretches()) {
+        // Most candidates are ruled out by their first floor: a loop compiled for the kind asks
+        // it, and improves judges the rest.
+        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
+        const auto scan = [&](auto kind) {
+            for (std::size_t j = from; j < to; ++j) {
+                if (j + prefetch_distance < n) {
+                    prefetch(i, j + prefetch_distance);
+                }
+                const Candidate candidate{move, i, j};
+                if (!TimedCandidate::floor_rules_out<decltype(kind)::value>(
+                        *schedule_, scheduler, current_, candidate) &&
+                    improves(candidate)) {
+                    return j;
+                }
+            }
+            return to;
+        };
+        using Kind = LocalMove::Kind;
+        switch (move.kind) {
+        case Kind::reverse:
+            return scan(std::integral_constant<Kind, Kind::reverse>{});
+        case Kind::swap:
+            return scan(std::integral_constant<Kind, Kind::swap>{});
+        case Kind::rotate_right:
+            return scan(std::integral_constant<Kind, Kind::rotate_right>{});
+        case Kind::rotate_left:
+            break;
+        }
+    }
     for (std::size_t j = from; j < to; ++j) {
         if (j + prefetch_distance < n) {
             prefetch(i, j + prefetch_distance);
@@ -170,12 +201,42 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
     const TourLength::Judge judge{[](const void* c, std::size_t j) {
                                       const auto& [evaluator, move, i] =
                                           *static_cast<const Context*>(c);
-                                      return evaluator.improves({move, i, j});
+                                      return evaluator.floor_then_improves({move, i, j});
                                   },
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
     return travel_->first_shorter(
         current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_view());
+}
+
+bool IncrementalEvaluator::floor_then_improves(const Candidate& candidate) const {
+    using Kind = LocalMove::Kind;
+    if (schedule_->stretches()) {
+        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
+        switch (candidate.move.kind) {
+        case Kind::reverse:
+            if (TimedCandidate::floor_rules_out<Kind::reverse>(
+                    *schedule_, scheduler, current_, candidate)) {
+                return false;
+            }
+            break;
+        case Kind::swap:
+            if (TimedCandidate::floor_rules_out<Kind::swap>(
+                    *schedule_, scheduler, current_, candidate)) {
+                return false;
+            }
+            break;
+        case Kind::rotate_right:
+            if (TimedCandidate::floor_rules_out<Kind::rotate_right>(
+                    *schedule_, scheduler, current_, candidate)) {
+                return false;
+            }
+            break;
+        case Kind::rotate_left:
+            break;
+        }
+    }
+    return improves(candidate);
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {

@@ -69,6 +69,9 @@ private:
     }
 
     bool timed_improves(const Candidate& candidate) const;
+    // improves with time inputs, after asking whether the candidate's first floor rules it out,
+    // which most candidates' does at a fraction of the cost.
+    bool floor_then_improves(const Candidate& candidate) const;
     // Whether a candidate with that report (none: provably not better) improves current.
     bool report_improves(const Candidate& candidate,
                          const std::optional<TimeReport>& report) const {

@@ -170,59 +170,28 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::siz
     return floor;
 }
 
-// The first floor of the common moves, with their runs written out: the loop over runs cost a
-// tenth of the floor of each candidate. Runs enter locations at i or i + 1 from the transposed
-// copy of the travel, as segment_floor's do.
 TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
-    const auto [move, i, j] = candidate_;
-    const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
+    using Kind = LocalMove::Kind;
     SegmentFloor floor;
     floor.runs = 0;
-    // No work starts before its window does, where that bounds it: the segment's first one
-    // most often waits, for a location moved ahead of where current visits it.
-    const auto entering = [&](std::size_t loc) {
-        return State{std::max(state.end, cache_.schedule().earliest_start(loc)), 0};
-    };
-    State least;
-    switch (move.kind) {
-    case LocalMove::Kind::reverse:
-        least = entering(r_[j]);
-        add_run(floor, least, i, j, true);
-        cache_.travel_on(least, scheduler_, r_[i], after);
-        break;
-    case LocalMove::Kind::swap:
-        least = entering(r_[j]);
-        add_run(floor, least, j, j, false);
-        if (i + 1 < j) {
-            cache_.schedule().travel(least,
-                                     cache_.travel_seconds_into(scheduler_, r_[j], r_[i + 1]));
-            add_run(floor, least, i + 1, j - 1, false);
-            cache_.schedule().travel(least,
-                                     cache_.travel_seconds_into(scheduler_, r_[j - 1], r_[i]));
-        } else {
-            cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
-        }
-        add_run(floor, least, i, i, false);
-        cache_.travel_on(least, scheduler_, r_[i], after);
-        break;
-    case LocalMove::Kind::rotate_right:
-        if (i + move.amount <= j) {
-            const std::size_t split = j - move.amount + 1;
-            least = entering(r_[split]);
-            add_run(floor, least, split, j, false);
-            cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
-            add_run(floor, least, i, split - 1, false);
-            cache_.travel_on(least, scheduler_, r_[split - 1], after);
-            break;
-        }
-        floor = segment_floor(state, i);
+    switch (candidate_.move.kind) {
+    case Kind::reverse:
+        floor.least = written_floor<Kind::reverse>(state, floor);
         return floor;
-    case LocalMove::Kind::rotate_left:
-        floor = segment_floor(state, i);
-        return floor;  // one object returned on every path, so built in place
+    case Kind::swap:
+        floor.least = written_floor<Kind::swap>(state, floor);
+        return floor;
+    case Kind::rotate_right:
+        if (candidate_.i + candidate_.move.amount <= candidate_.j) {
+            floor.least = written_floor<Kind::rotate_right>(state, floor);
+            return floor;
+        }
+        break;
+    case Kind::rotate_left:
+        break;
     }
-    floor.least = least;
-    return floor;
+    floor = segment_floor(state, candidate_.i);
+    return floor;  // one object returned on every path, so built in place
 }
 
 std::optional<std::int64_t> TimedCandidate::counted_bound(State state,

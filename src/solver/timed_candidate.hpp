@@ -60,6 +60,19 @@ public:
                                                          State run,
                                                          std::int64_t start);
 
+    // Whether the candidate, of kind K (a reversal, a swap or a rotation to the right), is ruled
+    // out by what report finds before it simulates anything and before it needs the travel: the
+    // lateness at the segment's start, or the first floor's bound on it. Only where
+    // cache.stretches(). Inline, so that a scan over j asks it of each candidate in its own loop,
+    // compiled for the kind, and report only of the rest.
+    template <LocalMove::Kind K>
+    static bool floor_rules_out(const CurrentSchedule& cache,
+                                const TimeScheduler& scheduler,
+                                const Solution& current,
+                                const Candidate& candidate) {
+        return TimedCandidate(cache, scheduler, current, candidate).floor_rules_out<K>();
+    }
+
 private:
     TimedCandidate(const CurrentSchedule& cache,
                    const TimeScheduler& scheduler,
@@ -120,9 +133,71 @@ private:
     };
     // From candidate position `from` (within i..j) on, with `state` where its work may start.
     SegmentFloor segment_floor(State state, std::size_t from) const;
-    // segment_floor(state, i), written out for reversals, swaps and rotations to the right, and
-    // with the segment starting no earlier than its first location's window opens.
+    // segment_floor(state, i), written out for reversals, swaps and rotations to the right (see
+    // written_floor).
     SegmentFloor first_floor(State state) const;
+    // The first floor of a move of kind K (a reversal, a swap, or a rotation to the right with
+    // i + amount <= j) with its runs written out: the loop over runs cost a tenth of the floor of
+    // each candidate. Sets the runs in `floor` and returns where the segment ends, least. The
+    // segment starts no earlier than its first location's window opens: that one most often
+    // waits, for a location moved ahead of where current visits it. Runs enter locations at i
+    // or i + 1 from the transposed copy of the travel, as segment_floor's do.
+    template <LocalMove::Kind K>
+    State written_floor(State state, SegmentFloor& floor) const {
+        using Kind = LocalMove::Kind;
+        static_assert(K != Kind::rotate_left);
+        const std::size_t i = candidate_.i;
+        const std::size_t j = candidate_.j;
+        const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
+        const std::size_t first = K == Kind::rotate_right ? j - candidate_.move.amount + 1 : j;
+        State least{std::max(state.end, cache_.schedule().earliest_start(r_[first])), 0};
+        if constexpr (K == Kind::reverse) {
+            add_run(floor, least, i, j, true);
+            cache_.travel_on(least, scheduler_, r_[i], after);
+        } else if constexpr (K == Kind::swap) {
+            add_run(floor, least, j, j, false);
+            if (i + 1 < j) {
+                cache_.schedule().travel(least,
+                                         cache_.travel_seconds_into(scheduler_, r_[j], r_[i + 1]));
+                add_run(floor, least, i + 1, j - 1, false);
+                cache_.schedule().travel(least,
+                                         cache_.travel_seconds_into(scheduler_, r_[j - 1], r_[i]));
+            } else {
+                cache_.schedule().travel(least,
+                                         cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+            }
+            add_run(floor, least, i, i, false);
+            cache_.travel_on(least, scheduler_, r_[i], after);
+        } else {
+            add_run(floor, least, first, j, false);
+            cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+            add_run(floor, least, i, first - 1, false);
+            cache_.travel_on(least, scheduler_, r_[first - 1], after);
+        }
+        return least;
+    }
+    // Whether the first floor rules the candidate out on lateness alone (see floor_rules_out).
+    template <LocalMove::Kind K>
+    bool floor_rules_out() const {
+        const std::size_t i = candidate_.i;
+        const std::size_t j = candidate_.j;
+        if (K == LocalMove::Kind::rotate_right && i + candidate_.move.amount > j) {
+            return false;  // not written out
+        }
+        const std::int64_t lateness = current_.time_report->lateness.seconds;
+        const std::size_t first =
+            K == LocalMove::Kind::rotate_right ? j - candidate_.move.amount + 1 : j;
+        std::int64_t start = 0;
+        const State state = cache_.start_at(scheduler_, current_, i, r_[first], start);
+        if (state.lateness > lateness) {
+            return true;
+        }
+        SegmentFloor floor;
+        floor.runs = 0;
+        floor.least = written_floor<K>(state, floor);
+        std::int64_t rest = 0;
+        return !lateness_bound(state, floor, Cut{true, lateness, 0, Cut::unknown}, rest);
+    }
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits, and adds the run to the floor.
     void add_run(SegmentFloor& floor,
