@@ -151,9 +151,10 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
                     prefetch(i, j + prefetch_distance);
                 }
                 const Candidate candidate{move, i, j};
+                TimedCandidate::FloorCheck check;
                 if (!TimedCandidate::floor_rules_out<decltype(kind)::value>(
-                        *schedule_, scheduler, current_, candidate) &&
-                    improves(candidate)) {
+                        *schedule_, scheduler, current_, candidate, check) &&
+                    past_floor_improves(candidate, check)) {
                     return j;
                 }
             }
@@ -211,32 +212,36 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
 
 bool IncrementalEvaluator::floor_then_improves(const Candidate& candidate) const {
     using Kind = LocalMove::Kind;
-    if (schedule_->stretches()) {
-        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-        switch (candidate.move.kind) {
-        case Kind::reverse:
-            if (TimedCandidate::floor_rules_out<Kind::reverse>(
-                    *schedule_, scheduler, current_, candidate)) {
-                return false;
-            }
-            break;
-        case Kind::swap:
-            if (TimedCandidate::floor_rules_out<Kind::swap>(
-                    *schedule_, scheduler, current_, candidate)) {
-                return false;
-            }
-            break;
-        case Kind::rotate_right:
-            if (TimedCandidate::floor_rules_out<Kind::rotate_right>(
-                    *schedule_, scheduler, current_, candidate)) {
-                return false;
-            }
-            break;
-        case Kind::rotate_left:
-            break;
-        }
+    if (!schedule_->stretches()) {
+        return improves(candidate);
+    }
+    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
+    TimedCandidate::FloorCheck check;
+    const auto judged = [&](auto kind) {
+        return !TimedCandidate::floor_rules_out<decltype(kind)::value>(
+                   *schedule_, scheduler, current_, candidate, check) &&
+               past_floor_improves(candidate, check);
+    };
+    switch (candidate.move.kind) {
+    case Kind::reverse:
+        return judged(std::integral_constant<Kind, Kind::reverse>{});
+    case Kind::swap:
+        return judged(std::integral_constant<Kind, Kind::swap>{});
+    case Kind::rotate_right:
+        return judged(std::integral_constant<Kind, Kind::rotate_right>{});
+    case Kind::rotate_left:
+        break;
     }
     return improves(candidate);
+}
+
+bool IncrementalEvaluator::past_floor_improves(const Candidate& candidate,
+                                               const TimedCandidate::FloorCheck& check) const {
+    Cut cut = improving_cut(current_);
+    return report_improves(
+        candidate,
+        TimedCandidate::report_past_floor(
+            *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut, check));
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {

@@ -7,6 +7,7 @@
 #include "solver/candidate.hpp"
 #include "solver/current_schedule.hpp"
 #include "solver/rotation_prefix.hpp"
+#include "solver/timed_candidate.hpp"
 #include "solver/tour_length.hpp"
 
 #include <cstddef>
@@ -72,6 +73,9 @@ private:
     // improves with time inputs, after asking whether the candidate's first floor rules it out,
     // which most candidates' does at a fraction of the cost.
     bool floor_then_improves(const Candidate& candidate) const;
+    // improves for a candidate that TimedCandidate::floor_rules_out let through with `check`.
+    bool past_floor_improves(const Candidate& candidate,
+                             const TimedCandidate::FloorCheck& check) const;
     // Whether a candidate with that report (none: provably not better) improves current.
     bool report_improves(const Candidate& candidate,
                          const std::optional<TimeReport>& report) const {

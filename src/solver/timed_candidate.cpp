@@ -250,6 +250,26 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     return finished(start, *end, state, cut);
 }
 
+std::optional<TimeReport> TimedCandidate::report_past_floor(Cut& cut,
+                                                            const FloorCheck& check) const {
+    if (!check.written) {
+        return report(cut);
+    }
+    // What report asks of the start and of the floor's bound, with the travel for ties.
+    if (hopeless(cut, check.state.lateness) || hopeless(cut, check.bound)) {
+        return std::nullopt;
+    }
+    State state = check.state;
+    if (!moved_segment(state, cut, check.rest)) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> end = rest_of_tour(state, cut);
+    if (!end) {
+        return std::nullopt;
+    }
+    return finished(check.start, *end, state, cut);
+}
+
 std::optional<TimeReport>
 TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) const {
     const std::size_t i = candidate_.i;
@@ -323,6 +343,15 @@ std::optional<TimeReport> TimedCandidate::report(const CurrentSchedule& cache,
                                                  const Candidate& candidate,
                                                  Cut& cut) {
     return TimedCandidate(cache, scheduler, current, candidate).report(cut);
+}
+
+std::optional<TimeReport> TimedCandidate::report_past_floor(const CurrentSchedule& cache,
+                                                            const TimeScheduler& scheduler,
+                                                            const Solution& current,
+                                                            const Candidate& candidate,
+                                                            Cut& cut,
+                                                            const FloorCheck& check) {
+    return TimedCandidate(cache, scheduler, current, candidate).report_past_floor(cut, check);
 }
 
 std::optional<TimeReport> TimedCandidate::rotated_left_report(const CurrentSchedule& cache,

@@ -60,18 +60,36 @@ public:
                                                          State run,
                                                          std::int64_t start);
 
+    // What report finds of a candidate before it simulates anything: where its segment starts
+    // (and the instant its schedule does), and the first floor's bound on its lateness and the
+    // floor of the rest of the tour, when its runs are written out.
+    struct FloorCheck {
+        bool written;
+        State state;
+        std::int64_t start;
+        std::int64_t bound;
+        std::int64_t rest;
+    };
     // Whether the candidate, of kind K (a reversal, a swap or a rotation to the right), is ruled
-    // out by what report finds before it simulates anything and before it needs the travel: the
-    // lateness at the segment's start, or the first floor's bound on it. Only where
-    // cache.stretches(). Inline, so that a scan over j asks it of each candidate in its own loop,
-    // compiled for the kind, and report only of the rest.
+    // out by that before its travel is needed: by the lateness at the segment's start, or by the
+    // first floor's bound on it. Only where cache.stretches(). Inline, so that a scan over j asks
+    // it of each candidate in its own loop, compiled for the kind; report_past_floor goes on for
+    // the rest from `check`.
     template <LocalMove::Kind K>
     static bool floor_rules_out(const CurrentSchedule& cache,
                                 const TimeScheduler& scheduler,
                                 const Solution& current,
-                                const Candidate& candidate) {
-        return TimedCandidate(cache, scheduler, current, candidate).floor_rules_out<K>();
+                                const Candidate& candidate,
+                                FloorCheck& check) {
+        return TimedCandidate(cache, scheduler, current, candidate).floor_rules_out<K>(check);
     }
+    // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
+    static std::optional<TimeReport> report_past_floor(const CurrentSchedule& cache,
+                                                       const TimeScheduler& scheduler,
+                                                       const Solution& current,
+                                                       const Candidate& candidate,
+                                                       Cut& cut,
+                                                       const FloorCheck& check);
 
 private:
     TimedCandidate(const CurrentSchedule& cache,
@@ -176,28 +194,32 @@ private:
         }
         return least;
     }
-    // Whether the first floor rules the candidate out on lateness alone (see floor_rules_out).
     template <LocalMove::Kind K>
-    bool floor_rules_out() const {
+    bool floor_rules_out(FloorCheck& check) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         if (K == LocalMove::Kind::rotate_right && i + candidate_.move.amount > j) {
-            return false;  // not written out
+            check.written = false;
+            return false;
         }
+        check.written = true;
         const std::int64_t lateness = current_.time_report->lateness.seconds;
         const std::size_t first =
             K == LocalMove::Kind::rotate_right ? j - candidate_.move.amount + 1 : j;
-        std::int64_t start = 0;
-        const State state = cache_.start_at(scheduler_, current_, i, r_[first], start);
-        if (state.lateness > lateness) {
+        check.state = cache_.start_at(scheduler_, current_, i, r_[first], check.start);
+        if (check.state.lateness > lateness) {
             return true;
         }
         SegmentFloor floor;
         floor.runs = 0;
-        floor.least = written_floor<K>(state, floor);
-        std::int64_t rest = 0;
-        return !lateness_bound(state, floor, Cut{true, lateness, 0, Cut::unknown}, rest);
+        floor.least = written_floor<K>(check.state, floor);
+        check.rest = 0;
+        const std::optional<std::int64_t> bound =
+            lateness_bound(check.state, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
+        check.bound = bound.value_or(0);
+        return !bound;
     }
+    std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits, and adds the run to the floor.
     void add_run(SegmentFloor& floor,
