@@ -131,10 +131,20 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
             if (run.lateness > lateness) {
                 return to;  // lateness only grows along the run, which grows with j
             }
+            TimedCandidate::FloorCheck check;
+            if (TimedCandidate::rotated_left_rules_out(*schedule_,
+                                                       scheduler,
+                                                       current_,
+                                                       candidate,
+                                                       run,
+                                                       rotation_prefix_.start(),
+                                                       check)) {
+                continue;
+            }
             Cut cut = improving_cut(current_);
-            const std::optional<TimeReport> report = TimedCandidate::rotated_left_report(
-                *schedule_, scheduler, current_, candidate, cut, run, rotation_prefix_.start());
-            if (report_improves(candidate, report)) {
+            if (report_improves(candidate,
+                                TimedCandidate::rotated_left_past_floor(
+                                    *schedule_, scheduler, current_, candidate, cut, check))) {
                 return j;
             }
         }

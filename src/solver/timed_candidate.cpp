@@ -270,46 +270,19 @@ std::optional<TimeReport> TimedCandidate::report_past_floor(Cut& cut,
     return finished(check.start, *end, state, cut);
 }
 
-std::optional<TimeReport>
-TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) const {
+std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(Cut& cut,
+                                                                  const FloorCheck& check) const {
     const std::size_t i = candidate_.i;
     const std::size_t j = candidate_.j;
     const std::size_t k = candidate_.move.amount;
-    if (hopeless(cut, state.lateness)) {
+    // What the check left to the cut: the travel, where lateness ties.
+    if (hopeless(cut, check.state.lateness) || hopeless(cut, check.bound)) {
         return std::nullopt;
     }
-    // Into the moved part: current's positions i .. i + k - 1, now at j - k + 1 .. j. A scan
-    // over j holds r[i] fixed, and the legs into it lie in one row of the transposed copy.
-    cache_.schedule().travel(state, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
     const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
-    std::int64_t floor = 0;
-    if (cut.on && cache_.stretches()) {
-        // The moved part's floor (see SegmentFloor), and the rest's from where it ends: what
-        // lateness_bound(state, segment_floor(state, j - k + 1), cut, floor) gives, whose
-        // segment_floor would pass over the first run to reach this one, written out for the one
-        // run (the generic loop cost about 10 % more instructions on days of stops). The scan
-        // differential tests judge these candidates against improves, which takes the generic path.
-        State part{state.end, 0};
-        NightCount count;
-        cache_.pass_stretch(part, i, i + k - 1, false, &count);
-        cache_.travel_on(part, scheduler_, r_[i + k - 1], after);
-        floor = rest_floor(j + 1, part.end);
-        std::int64_t bound = state.lateness + std::max<std::int64_t>(0, part.lateness) + floor;
-        if (bound > cut.current_lateness) {
-            return std::nullopt;
-        }
-        if (cache_.schedule().clock().hours) {
-            bound = state.lateness + counted_run(part.lateness, count) + floor;
-            if (bound > cut.current_lateness) {
-                return std::nullopt;
-            }
-        }
-        if (hopeless(cut, bound)) {
-            return std::nullopt;
-        }
-    }
+    State state = check.state;
     for (std::size_t m = i; m < i + k; ++m) {
-        if (hopeless(cut, state.lateness + floor)) {
+        if (hopeless(cut, state.lateness + check.rest)) {
             return std::nullopt;
         }
         cache_.schedule().work(state, scheduler_, r_[m]);
@@ -319,7 +292,7 @@ TimedCandidate::rotated_left_report(Cut& cut, State state, std::int64_t start) c
     if (!end) {
         return std::nullopt;
     }
-    return finished(start, *end, state, cut);
+    return finished(check.start, *end, state, cut);
 }
 
 TimeReport
@@ -354,15 +327,13 @@ std::optional<TimeReport> TimedCandidate::report_past_floor(const CurrentSchedul
     return TimedCandidate(cache, scheduler, current, candidate).report_past_floor(cut, check);
 }
 
-std::optional<TimeReport> TimedCandidate::rotated_left_report(const CurrentSchedule& cache,
-                                                              const TimeScheduler& scheduler,
-                                                              const Solution& current,
-                                                              const Candidate& candidate,
-                                                              Cut& cut,
-                                                              State run,
-                                                              std::int64_t start) {
-    return TimedCandidate(cache, scheduler, current, candidate)
-        .rotated_left_report(cut, run, start);
+std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(const CurrentSchedule& cache,
+                                                                  const TimeScheduler& scheduler,
+                                                                  const Solution& current,
+                                                                  const Candidate& candidate,
+                                                                  Cut& cut,
+                                                                  const FloorCheck& check) {
+    return TimedCandidate(cache, scheduler, current, candidate).rotated_left_past_floor(cut, check);
 }
 
 }  // namespace ambling_heron

@@ -49,17 +49,6 @@ public:
                                             const Candidate& candidate,
                                             Cut& cut);
 
-    // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
-    // after the work at current's position j, where the candidate's first run ends (see
-    // RotationPrefix), with `start` the instant its schedule starts.
-    static std::optional<TimeReport> rotated_left_report(const CurrentSchedule& cache,
-                                                         const TimeScheduler& scheduler,
-                                                         const Solution& current,
-                                                         const Candidate& candidate,
-                                                         Cut& cut,
-                                                         State run,
-                                                         std::int64_t start);
-
     // What report finds of a candidate before it simulates anything: where its segment starts
     // (and the instant its schedule does), and the first floor's bound on its lateness and the
     // floor of the rest of the tour, when its runs are written out.
@@ -83,6 +72,29 @@ public:
                                 FloorCheck& check) {
         return TimedCandidate(cache, scheduler, current, candidate).floor_rules_out<K>(check);
     }
+    // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
+    // after the work at current's position j, where the candidate's first run ends (see
+    // RotationPrefix), with `start` the instant its schedule starts. The check passes the moved
+    // part (current's positions i .. i + k - 1, now at j - k + 1 .. j) without waits, and the
+    // rest's floor from where it ends: what the generic floor of the part gives, written out for
+    // the one run. The scan differential tests judge these candidates against improves, which
+    // takes the generic path.
+    static bool rotated_left_rules_out(const CurrentSchedule& cache,
+                                       const TimeScheduler& scheduler,
+                                       const Solution& current,
+                                       const Candidate& candidate,
+                                       State run,
+                                       std::int64_t start,
+                                       FloorCheck& check) {
+        return TimedCandidate(cache, scheduler, current, candidate)
+            .rotated_left_rules_out(run, start, check);
+    }
+    static std::optional<TimeReport> rotated_left_past_floor(const CurrentSchedule& cache,
+                                                             const TimeScheduler& scheduler,
+                                                             const Solution& current,
+                                                             const Candidate& candidate,
+                                                             Cut& cut,
+                                                             const FloorCheck& check);
     // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
     static std::optional<TimeReport> report_past_floor(const CurrentSchedule& cache,
                                                        const TimeScheduler& scheduler,
@@ -106,7 +118,6 @@ private:
     using NightCount = CurrentSchedule::NightCount;
 
     std::optional<TimeReport> report(Cut& cut) const;
-    std::optional<TimeReport> rotated_left_report(Cut& cut, State state, std::int64_t start) const;
     // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
     // are ruled out on lateness alone, and never sum it.
     void know_travel(Cut& cut) const {
@@ -220,6 +231,38 @@ private:
         return !bound;
     }
     std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
+    bool rotated_left_rules_out(State state, std::int64_t start, FloorCheck& check) const {
+        const std::size_t i = candidate_.i;
+        const std::size_t j = candidate_.j;
+        const std::size_t k = candidate_.move.amount;
+        const std::int64_t lateness = current_.time_report->lateness.seconds;
+        if (state.lateness > lateness) {
+            return true;
+        }
+        // Into the moved part. A scan over j holds r[i] fixed, and the legs into it lie in one
+        // row of the transposed copy.
+        cache_.schedule().travel(state, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+        check = FloorCheck{true, state, start, state.lateness, 0};
+        if (!cache_.stretches()) {
+            return false;
+        }
+        State part{state.end, 0};
+        NightCount count;
+        cache_.pass_stretch(
+            part, i, i + k - 1, false, cache_.schedule().clock().hours ? &count : nullptr);
+        cache_.travel_on(part, scheduler_, r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
+        check.rest = rest_floor(j + 1, part.end);
+        check.bound = state.lateness + std::max<std::int64_t>(0, part.lateness) + check.rest;
+        if (check.bound > lateness) {
+            return true;
+        }
+        if (cache_.schedule().clock().hours) {
+            check.bound = state.lateness + counted_run(part.lateness, count) + check.rest;
+            return check.bound > lateness;
+        }
+        return false;
+    }
+    std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits, and adds the run to the floor.
     void add_run(SegmentFloor& floor,
