@@ -2,14 +2,13 @@
 
 namespace ambling_heron {
 
-RotationPrefix::State RotationPrefix::after(const CurrentSchedule& cache,
-                                            const TimeScheduler& scheduler,
-                                            const Solution& current,
-                                            std::size_t i,
-                                            std::size_t k,
-                                            std::size_t j) {
+RotationPrefix::State RotationPrefix::extended(const CurrentSchedule& cache,
+                                               const TimeScheduler& scheduler,
+                                               const Solution& current,
+                                               std::size_t i,
+                                               std::size_t k,
+                                               std::size_t j) {
     const Route& r = current.route;
-    // From where the prefix met current's schedule, the states are current's, shifted.
     const auto met = [&](const State& state, std::size_t p) {
         const State& reference = cache.before_work(p);
         if (state.end != reference.end) {
@@ -44,8 +43,7 @@ RotationPrefix::State RotationPrefix::after(const CurrentSchedule& cache,
         }
     }
     if (j >= met_) {
-        const State& reference = cache.after_work(j);
-        return State{reference.end, reference.lateness + shift_};
+        return shifted(cache, j);
     }
     return after_[j - i - k];
 }

@@ -24,16 +24,50 @@ public:
     void forget() { i_ = SIZE_MAX; }
 
     // The state after the work at current's position j (i + k <= j) of the candidate at (i, j),
-    // and the instant its schedule starts.
+    // and the instant its schedule starts. Inline for the step a scan asks at nearly every j,
+    // one position on from the last.
     State after(const CurrentSchedule& cache,
                 const TimeScheduler& scheduler,
                 const Solution& current,
                 std::size_t i,
                 std::size_t k,
-                std::size_t j);
+                std::size_t j) {
+        if (i == i_ && k == k_) {
+            if (j >= met_) {
+                return shifted(cache, j);
+            }
+            if (j == i + k + after_.size()) {
+                const Route& r = current.route;
+                State state = after_.back();
+                cache.travel_on(state, scheduler, r[j - 1], r[j]);
+                if (const State& reference = cache.before_work(j); state.end == reference.end) {
+                    met_ = j;
+                    shift_ = state.lateness - reference.lateness;
+                    return shifted(cache, j);
+                }
+                cache.schedule().work(state, scheduler, r[j]);
+                after_.push_back(state);
+                return state;
+            }
+        }
+        return extended(cache, scheduler, current, i, k, j);
+    }
     std::int64_t start() const { return start_; }
 
 private:
+    // From where the prefix met current's schedule, the states are current's, shifted.
+    State shifted(const CurrentSchedule& cache, std::size_t j) const {
+        const State& reference = cache.after_work(j);
+        return State{reference.end, reference.lateness + shift_};
+    }
+    // after, in every case.
+    State extended(const CurrentSchedule& cache,
+                   const TimeScheduler& scheduler,
+                   const Solution& current,
+                   std::size_t i,
+                   std::size_t k,
+                   std::size_t j);
+
     std::size_t i_ = SIZE_MAX;
     std::size_t k_ = 0;
     std::int64_t start_ = 0;
