@@ -240,7 +240,7 @@ bool IncrementalEvaluator::floor_then_improves(const Candidate& candidate) const
     case Kind::rotate_right:
         return judged(std::integral_constant<Kind, Kind::rotate_right>{});
     case Kind::rotate_left:
-        break;
+        return judged(std::integral_constant<Kind, Kind::rotate_left>{});
     }
     return improves(candidate);
 }

@@ -165,20 +165,19 @@ private:
     // segment_floor(state, i), written out for reversals, swaps and rotations to the right (see
     // written_floor).
     SegmentFloor first_floor(State state) const;
-    // The first floor of a move of kind K (a reversal, a swap, or a rotation to the right with
-    // i + amount <= j) with its runs written out: the loop over runs cost a tenth of the floor of
-    // each candidate. Sets the runs in `floor` and returns where the segment ends, least. The
-    // segment starts no earlier than its first location's window opens: that one most often
-    // waits, for a location moved ahead of where current visits it. Runs enter locations at i
-    // or i + 1 from the transposed copy of the travel, as segment_floor's do.
+    // The first floor of a move of kind K (a reversal, a swap, or a rotation with i + amount <= j)
+    // with its runs written out: the loop over runs cost a tenth of the floor of each candidate.
+    // Sets the runs in `floor` and returns where the segment ends, least. The segment starts no
+    // earlier than its first location's window opens: that one most often waits, for a location
+    // moved ahead of where current visits it. Runs enter locations at i or i + 1 from the
+    // transposed copy of the travel, as segment_floor's do.
     template <LocalMove::Kind K>
     State written_floor(State state, SegmentFloor& floor) const {
         using Kind = LocalMove::Kind;
-        static_assert(K != Kind::rotate_left);
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
-        const std::size_t first = K == Kind::rotate_right ? j - candidate_.move.amount + 1 : j;
+        const std::size_t first = first_source<K>();
         State least{std::max(state.end, cache_.schedule().earliest_start(r_[first])), 0};
         if constexpr (K == Kind::reverse) {
             add_run(floor, least, i, j, true);
@@ -198,6 +197,7 @@ private:
             add_run(floor, least, i, i, false);
             cache_.travel_on(least, scheduler_, r_[i], after);
         } else {
+            // Either rotation: current's first..j, then i..first - 1.
             add_run(floor, least, first, j, false);
             cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
             add_run(floor, least, i, first - 1, false);
@@ -205,19 +205,32 @@ private:
         }
         return least;
     }
+    // Where the candidate's first location is in current's route, for a move of kind K.
+    template <LocalMove::Kind K>
+    std::size_t first_source() const {
+        switch (K) {
+        case LocalMove::Kind::rotate_right:
+            return candidate_.j - candidate_.move.amount + 1;
+        case LocalMove::Kind::rotate_left:
+            return candidate_.i + candidate_.move.amount;
+        case LocalMove::Kind::reverse:
+        case LocalMove::Kind::swap:
+            break;
+        }
+        return candidate_.j;
+    }
     template <LocalMove::Kind K>
     bool floor_rules_out(FloorCheck& check) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
-        if (K == LocalMove::Kind::rotate_right && i + candidate_.move.amount > j) {
-            check.written = false;
+        if ((K == LocalMove::Kind::rotate_right || K == LocalMove::Kind::rotate_left) &&
+            i + candidate_.move.amount > j) {
+            check.written = false;  // the whole segment turned: one run
             return false;
         }
         check.written = true;
         const std::int64_t lateness = current_.time_report->lateness.seconds;
-        const std::size_t first =
-            K == LocalMove::Kind::rotate_right ? j - candidate_.move.amount + 1 : j;
-        check.state = cache_.start_at(scheduler_, current_, i, r_[first], check.start);
+        check.state = cache_.start_at(scheduler_, current_, i, r_[first_source<K>()], check.start);
         if (check.state.lateness > lateness) {
             return true;
         }
