@@ -21,25 +21,25 @@ RotationPrefix::State RotationPrefix::extended(const CurrentSchedule& cache,
     if (i != i_ || k != k_) {
         i_ = i;
         k_ = k;
-        after_.clear();
-        after_.reserve(r.size());
+        after_.resize(r.size());
+        made_ = 0;
         met_ = SIZE_MAX;
         // Where the candidate's work at position i (current's i + k) may start.
         State state = cache.start_at(scheduler, current, i, r[i + k], start_);
         if (!met(state, i + k)) {
             cache.schedule().work(state, scheduler, r[i + k]);
-            after_.push_back(state);
+            after_[made_++] = state;
         }
     }
     if (met_ == SIZE_MAX) {
-        for (std::size_t p = i + k + after_.size(); p <= j; ++p) {
-            State state = after_.back();
+        for (std::size_t p = i + k + made_; p <= j; ++p) {
+            State state = after_[made_ - 1];
             cache.travel_on(state, scheduler, r[p - 1], r[p]);
             if (met(state, p)) {
                 break;
             }
             cache.schedule().work(state, scheduler, r[p]);
-            after_.push_back(state);
+            after_[made_++] = state;
         }
     }
     if (j >= met_) {

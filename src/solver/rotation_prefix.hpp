@@ -36,9 +36,9 @@ public:
             if (j >= met_) {
                 return shifted(cache, j);
             }
-            if (j == i + k + after_.size()) {
+            if (j == i + k + made_) {
                 const Route& r = current.route;
-                State state = after_.back();
+                State state = after_[made_ - 1];
                 cache.travel_on(state, scheduler, r[j - 1], r[j]);
                 if (const State& reference = cache.before_work(j); state.end == reference.end) {
                     met_ = j;
@@ -46,7 +46,7 @@ public:
                     return shifted(cache, j);
                 }
                 cache.schedule().work(state, scheduler, r[j]);
-                after_.push_back(state);
+                after_[made_++] = state;
                 return state;
             }
         }
@@ -71,7 +71,10 @@ private:
     std::size_t i_ = SIZE_MAX;
     std::size_t k_ = 0;
     std::int64_t start_ = 0;
-    std::vector<State> after_;    // after_[p - i - k]: after the work at position p, before met_
+    // after_[p - i - k]: after the work at position p, before met_, for the first made_ of them
+    // (sized for a route once: a growing vector's push cost as much as the step)
+    std::vector<State> after_;
+    std::size_t made_ = 0;
     std::size_t met_ = SIZE_MAX;  // the position reached at current's instant, if any
     std::int64_t shift_ = 0;      // the lateness there less current's
 };
