@@ -65,7 +65,14 @@ struct Instant {
 
     // The whole second at or below the instant.
     std::int64_t unix_seconds() const { return seconds; }
-    TimeOfDay time_of_day() const { return TimeOfDay{floor_mod(seconds, seconds_per_day), nanos}; }
+    // From 1970 on, an unsigned remainder by the constant: fewer steps than the signed floor's.
+    TimeOfDay time_of_day() const {
+        return TimeOfDay{
+            seconds >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) %
+                                                     static_cast<std::uint64_t>(seconds_per_day))
+                         : floor_mod(seconds, seconds_per_day),
+            nanos};
+    }
 
     friend constexpr auto operator<=>(const Instant&, const Instant&) = default;
 };

@@ -2,7 +2,9 @@
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <tuple>
+#include <vector>
 
 namespace ambling_heron {
 namespace {
@@ -42,6 +44,27 @@ TEST(OperationTimes, StartMustBeBeforeEnd) {
                      "assertion failed: daily_start < daily_end");
     EXPECT_THROW_MSG(OperationTimes(clock(22), clock(6)),
                      "assertion failed: daily_start < daily_end");
+}
+
+// The unsigned steps for instants from 1970 on against the signed floor, across the epoch, day
+// boundaries and both ends of the instant range.
+TEST(OpenClock, DaysAndTimesOfDayMatchTheFloorOnBothSidesOfTheEpoch) {
+    std::vector<std::int64_t> instants{Instant::min_seconds, Instant::max_seconds};
+    for (const std::int64_t day : {-2, -1, 0, 1, 19'723}) {
+        for (const std::int64_t offset : {-1, 0, 1, 43'200, 86'399}) {
+            instants.push_back(day * seconds_per_day + offset);
+        }
+    }
+    std::mt19937_64 rng(5);
+    std::uniform_int_distribution<std::int64_t> any(Instant::min_seconds, Instant::max_seconds);
+    for (int k = 0; k < 1000; ++k) {
+        instants.push_back(any(rng));
+    }
+    for (const std::int64_t t : instants) {
+        EXPECT_EQ(OpenClock::day_of(t), floor_div(t, seconds_per_day)) << t;
+        const Instant instant{t, 0};
+        EXPECT_EQ(instant.time_of_day().seconds, floor_mod(t, seconds_per_day)) << t;
+    }
 }
 
 }  // namespace
