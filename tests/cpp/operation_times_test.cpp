@@ -64,6 +64,14 @@ TEST(OpenClock, DaysAndTimesOfDayMatchTheFloorOnBothSidesOfTheEpoch) {
         EXPECT_EQ(OpenClock::day_of(t), floor_div(t, seconds_per_day)) << t;
         const Instant instant{t, 0};
         EXPECT_EQ(instant.time_of_day().seconds, floor_mod(t, seconds_per_day)) << t;
+        // The clock's counts lie in the same range, and any open length divides them.
+        for (const std::int64_t length : {1, 7, 3600, 32'400, 86'399}) {
+            const OpenClock clock{true, 0, length};
+            for (const std::int64_t count :
+                 {t, std::int64_t{0}, std::int64_t{1}, length, -length}) {
+                EXPECT_EQ(clock.nights_at(count), floor_div(count - 1, length)) << count;
+            }
+        }
     }
 }
 

@@ -79,7 +79,12 @@ struct OpenClock {
     // reaches `count` has waited out nights_at(count) nights, one more at each multiple of the
     // open length, each closed_length() seconds long; first_count_after(nights) is the least
     // count that has waited out `nights`.
-    std::int64_t nights_at(std::int64_t count) const { return floor_div(count - 1, open_length); }
+    std::int64_t nights_at(std::int64_t count) const {
+        // From the first opening after 1970 on, an unsigned division: no floor to correct.
+        return count > 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count - 1) /
+                                                     static_cast<std::uint64_t>(open_length))
+                         : floor_div(count - 1, open_length);
+    }
     std::int64_t closed_length() const { return seconds_per_day - open_length; }
     std::int64_t first_count_after(std::int64_t nights) const { return nights * open_length + 1; }
 
