@@ -28,6 +28,21 @@ constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
     return a - floor_div(a, b) * b;
 }
 
+// The same for a positive divisor: where a is not negative, an unsigned division, which by a
+// constant takes a multiplication and a shift where the signed floor takes several more steps.
+// Every action under daily hours asks them, of instants and clock counts from 1970 on.
+constexpr std::int64_t floor_div_by_positive(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(a) /
+                                              static_cast<std::uint64_t>(b))
+                  : floor_div(a, b);
+}
+
+constexpr std::int64_t floor_mod_by_positive(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(a) %
+                                              static_cast<std::uint64_t>(b))
+                  : floor_mod(a, b);
+}
+
 // Seconds since midnight (0 to 86399) plus a nanosecond part.
 struct TimeOfDay {
     std::int64_t seconds = 0;
@@ -65,13 +80,8 @@ struct Instant {
 
     // The whole second at or below the instant.
     std::int64_t unix_seconds() const { return seconds; }
-    // From 1970 on, an unsigned remainder by the constant: fewer steps than the signed floor's.
     TimeOfDay time_of_day() const {
-        return TimeOfDay{
-            seconds >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(seconds) %
-                                                     static_cast<std::uint64_t>(seconds_per_day))
-                         : floor_mod(seconds, seconds_per_day),
-            nanos};
+        return TimeOfDay{floor_mod_by_positive(seconds, seconds_per_day), nanos};
     }
 
     friend constexpr auto operator<=>(const Instant&, const Instant&) = default;

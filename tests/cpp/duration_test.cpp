@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace ambling_heron {
 namespace {
@@ -55,6 +57,33 @@ TEST(Instant, UnixTimestampsBecomeInstantsWithinTheRange) {
         "a value was missing: the date of timestamp 8210266876800 is outside the supported range");
     EXPECT_THROW(Instant::from_unix_seconds(static_cast<std::uint64_t>(Instant::min_seconds - 1)),
                  Error);
+}
+
+// The unsigned steps against the signed floor, across the epoch, day boundaries and both ends of
+// the instant range, by the day's length and open lengths of a second to all but one of the day.
+TEST(Instant, FloorsByAPositiveDivisorMatchTheSignedFloorOnBothSidesOfZero) {
+    std::vector<std::int64_t> values{Instant::min_seconds, Instant::max_seconds};
+    for (const std::int64_t day : {-2, -1, 0, 1, 19'723}) {
+        for (const std::int64_t offset : {-1, 0, 1, 43'200, 86'399}) {
+            values.push_back(day * seconds_per_day + offset);
+        }
+    }
+    std::mt19937_64 rng(5);
+    std::uniform_int_distribution<std::int64_t> any(Instant::min_seconds, Instant::max_seconds);
+    for (int k = 0; k < 1000; ++k) {
+        values.push_back(any(rng));
+    }
+    for (const std::int64_t a : values) {
+        for (const std::int64_t b : {std::int64_t{1},
+                                     std::int64_t{7},
+                                     std::int64_t{3600},
+                                     std::int64_t{32'400},
+                                     std::int64_t{86'399},
+                                     seconds_per_day}) {
+            EXPECT_EQ(floor_div_by_positive(a, b), floor_div(a, b)) << a << " / " << b;
+            EXPECT_EQ(floor_mod_by_positive(a, b), floor_mod(a, b)) << a << " % " << b;
+        }
+    }
 }
 
 TEST(Instant, RangeSpansAboutTwoHundredSixtyThousandYears) {

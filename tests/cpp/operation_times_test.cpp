@@ -2,9 +2,7 @@
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <random>
 #include <tuple>
-#include <vector>
 
 namespace ambling_heron {
 namespace {
@@ -44,35 +42,6 @@ TEST(OperationTimes, StartMustBeBeforeEnd) {
                      "assertion failed: daily_start < daily_end");
     EXPECT_THROW_MSG(OperationTimes(clock(22), clock(6)),
                      "assertion failed: daily_start < daily_end");
-}
-
-// The unsigned steps for instants from 1970 on against the signed floor, across the epoch, day
-// boundaries and both ends of the instant range.
-TEST(OpenClock, DaysAndTimesOfDayMatchTheFloorOnBothSidesOfTheEpoch) {
-    std::vector<std::int64_t> instants{Instant::min_seconds, Instant::max_seconds};
-    for (const std::int64_t day : {-2, -1, 0, 1, 19'723}) {
-        for (const std::int64_t offset : {-1, 0, 1, 43'200, 86'399}) {
-            instants.push_back(day * seconds_per_day + offset);
-        }
-    }
-    std::mt19937_64 rng(5);
-    std::uniform_int_distribution<std::int64_t> any(Instant::min_seconds, Instant::max_seconds);
-    for (int k = 0; k < 1000; ++k) {
-        instants.push_back(any(rng));
-    }
-    for (const std::int64_t t : instants) {
-        EXPECT_EQ(OpenClock::day_of(t), floor_div(t, seconds_per_day)) << t;
-        const Instant instant{t, 0};
-        EXPECT_EQ(instant.time_of_day().seconds, floor_mod(t, seconds_per_day)) << t;
-        // The clock's counts lie in the same range, and any open length divides them.
-        for (const std::int64_t length : {1, 7, 3600, 32'400, 86'399}) {
-            const OpenClock clock{true, 0, length};
-            for (const std::int64_t count :
-                 {t, std::int64_t{0}, std::int64_t{1}, length, -length}) {
-                EXPECT_EQ(clock.nights_at(count), floor_div(count - 1, length)) << count;
-            }
-        }
-    }
 }
 
 }  // namespace

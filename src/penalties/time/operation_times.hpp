@@ -60,7 +60,7 @@ struct OpenClock {
         if (!hours) {
             return t;
         }
-        const std::int64_t day = day_of(t);
+        const std::int64_t day = floor_div_by_positive(t, seconds_per_day);
         return day * open_length +
                std::clamp<std::int64_t>(t - day * seconds_per_day - opens, 0, open_length);
     }
@@ -80,29 +80,17 @@ struct OpenClock {
     // open length, each closed_length() seconds long; first_count_after(nights) is the least
     // count that has waited out `nights`.
     std::int64_t nights_at(std::int64_t count) const {
-        // From the first opening after 1970 on, an unsigned division: no floor to correct.
-        return count > 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(count - 1) /
-                                                     static_cast<std::uint64_t>(open_length))
-                         : floor_div(count - 1, open_length);
+        return floor_div_by_positive(count - 1, open_length);
     }
     std::int64_t closed_length() const { return seconds_per_day - open_length; }
     std::int64_t first_count_after(std::int64_t nights) const { return nights * open_length + 1; }
-
-    // The day of t, floor_div(t, seconds_per_day): from 1970 on, an unsigned division by the
-    // constant, which takes a multiplication and a shift where the signed floor takes several
-    // more steps (every action under hours asks it).
-    static std::int64_t day_of(std::int64_t t) {
-        return t >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(t) /
-                                                  static_cast<std::uint64_t>(seconds_per_day))
-                      : floor_div(t, seconds_per_day);
-    }
 
     // The end of an action in plain seconds since 1970.
     std::int64_t end_seconds(std::int64_t start, std::int64_t length) const {
         if (!hours) {
             return start + length;
         }
-        const std::int64_t day = day_of(start);
+        const std::int64_t day = floor_div_by_positive(start, seconds_per_day);
         const std::int64_t time_of_day = start - day * seconds_per_day;
         // Open seconds from the start day's opening to the end, less one (a closed start counts
         // as the next opening); whole open days in it are the nights the action spans. Most
