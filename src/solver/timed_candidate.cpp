@@ -240,14 +240,7 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
             return std::nullopt;
         }
     }
-    if (!moved_segment(state, cut, floor)) {
-        return std::nullopt;
-    }
-    const std::optional<std::int64_t> end = rest_of_tour(state, cut);
-    if (!end) {
-        return std::nullopt;
-    }
-    return finished(start, *end, state, cut);
+    return segment_report(start, state, floor, cut);
 }
 
 std::optional<TimeReport> TimedCandidate::report_past_floor(Cut& cut,
@@ -259,15 +252,7 @@ std::optional<TimeReport> TimedCandidate::report_past_floor(Cut& cut,
     if (hopeless(cut, check.state.lateness) || hopeless(cut, check.bound)) {
         return std::nullopt;
     }
-    State state = check.state;
-    if (!moved_segment(state, cut, check.rest)) {
-        return std::nullopt;
-    }
-    const std::optional<std::int64_t> end = rest_of_tour(state, cut);
-    if (!end) {
-        return std::nullopt;
-    }
-    return finished(check.start, *end, state, cut);
+    return segment_report(check.start, check.state, check.rest, cut);
 }
 
 std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(Cut& cut,
@@ -288,11 +273,7 @@ std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(Cut& cut,
         cache_.schedule().work(state, scheduler_, r_[m]);
         cache_.travel_on(state, scheduler_, r_[m], m + 1 < i + k ? r_[m + 1] : after);
     }
-    const std::optional<std::int64_t> end = rest_of_tour(state, cut);
-    if (!end) {
-        return std::nullopt;
-    }
-    return finished(check.start, *end, state, cut);
+    return rest_report(check.start, state, cut);
 }
 
 TimeReport

@@ -141,6 +141,24 @@ private:
         return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
     }
     bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
+    // The report from `state`, where the moved segment starts (with `rest` the floor of the rest
+    // of the tour found so far), or where the rest of the tour does, for a schedule that starts
+    // at `start`; none once the cut finds the candidate hopeless.
+    // Inline: a call each cost the candidates that get this far more than their bodies.
+    std::optional<TimeReport>
+    segment_report(std::int64_t start, State state, std::int64_t rest, Cut& cut) const {
+        if (!moved_segment(state, cut, rest)) {
+            return std::nullopt;
+        }
+        return rest_report(start, state, cut);
+    }
+    std::optional<TimeReport> rest_report(std::int64_t start, State state, Cut& cut) const {
+        const std::optional<std::int64_t> end = rest_of_tour(state, cut);
+        if (!end) {
+            return std::nullopt;
+        }
+        return finished(start, *end, state, cut);
+    }
     // How many positions a segment's simulation takes at least before it checks its floor from
     // where it stands, and again after twice as many (see moved_segment).
     static constexpr std::size_t first_refloor = 4;
