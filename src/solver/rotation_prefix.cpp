@@ -9,15 +9,6 @@ RotationPrefix::State RotationPrefix::extended(const CurrentSchedule& cache,
                                                std::size_t k,
                                                std::size_t j) {
     const Route& r = current.route;
-    const auto met = [&](const State& state, std::size_t p) {
-        const State& reference = cache.before_work(p);
-        if (state.end != reference.end) {
-            return false;
-        }
-        met_ = p;
-        shift_ = state.lateness - reference.lateness;
-        return true;
-    };
     if (i != i_ || k != k_) {
         i_ = i;
         k_ = k;
@@ -26,20 +17,16 @@ RotationPrefix::State RotationPrefix::extended(const CurrentSchedule& cache,
         met_ = SIZE_MAX;
         // Where the candidate's work at position i (current's i + k) may start.
         State state = cache.start_at(scheduler, current, i, r[i + k], start_);
-        if (!met(state, i + k)) {
+        if (!meets(cache, state, i + k)) {
             cache.schedule().work(state, scheduler, r[i + k]);
             after_[made_++] = state;
         }
     }
     if (met_ == SIZE_MAX) {
         for (std::size_t p = i + k + made_; p <= j; ++p) {
-            State state = after_[made_ - 1];
-            cache.travel_on(state, scheduler, r[p - 1], r[p]);
-            if (met(state, p)) {
+            if (step(cache, scheduler, r, p)) {
                 break;
             }
-            cache.schedule().work(state, scheduler, r[p]);
-            after_[made_++] = state;
         }
     }
     if (j >= met_) {

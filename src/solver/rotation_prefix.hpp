@@ -37,17 +37,8 @@ public:
                 return shifted(cache, j);
             }
             if (j == i + k + made_) {
-                const Route& r = current.route;
-                State state = after_[made_ - 1];
-                cache.travel_on(state, scheduler, r[j - 1], r[j]);
-                if (const State& reference = cache.before_work(j); state.end == reference.end) {
-                    met_ = j;
-                    shift_ = state.lateness - reference.lateness;
-                    return shifted(cache, j);
-                }
-                cache.schedule().work(state, scheduler, r[j]);
-                after_[made_++] = state;
-                return state;
+                return step(cache, scheduler, current.route, j) ? shifted(cache, j)
+                                                                : after_[made_ - 1];
             }
         }
         return extended(cache, scheduler, current, i, k, j);
@@ -55,6 +46,33 @@ public:
     std::int64_t start() const { return start_; }
 
 private:
+    // Whether `state`, before the work at position p, is where current's schedule stood there;
+    // then the prefix has met it at p.
+    bool meets(const CurrentSchedule& cache, const State& state, std::size_t p) {
+        const State& reference = cache.before_work(p);
+        if (state.end != reference.end) {
+            return false;
+        }
+        met_ = p;
+        shift_ = state.lateness - reference.lateness;
+        return true;
+    }
+    // The prefix carried on to position p from the last state made: the travel there, then
+    // either the meeting with current's schedule (true) or the work, kept. Always inline: it is
+    // after's common path, where a call cost more than the step.
+    [[gnu::always_inline]] bool step(const CurrentSchedule& cache,
+                                     const TimeScheduler& scheduler,
+                                     const Route& r,
+                                     std::size_t p) {
+        State state = after_[made_ - 1];
+        cache.travel_on(state, scheduler, r[p - 1], r[p]);
+        if (meets(cache, state, p)) {
+            return true;
+        }
+        cache.schedule().work(state, scheduler, r[p]);
+        after_[made_++] = state;
+        return false;
+    }
     // From where the prefix met current's schedule, the states are current's, shifted.
     State shifted(const CurrentSchedule& cache, std::size_t j) const {
         const State& reference = cache.after_work(j);
