@@ -118,10 +118,9 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
         const TimeScheduler& scheduler = *penalizer_->time_scheduler();
         const std::int64_t lateness = current_.time_report->lateness.seconds;
         for (std::size_t j = from; j < to; ++j) {
-            const Candidate candidate{move, i, j};
             if (j < i + move.amount) {
                 // The whole segment turned: current itself.
-                if (improves(candidate)) {
+                if (improves({move, i, j})) {
                     return j;
                 }
                 continue;
@@ -131,16 +130,18 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
             if (run.lateness > lateness) {
                 return to;  // lateness only grows along the run, which grows with j
             }
+            // The check's own candidate, as in the scans below.
             TimedCandidate::FloorCheck check;
             if (TimedCandidate::rotated_left_rules_out(*schedule_,
                                                        scheduler,
                                                        current_,
-                                                       candidate,
+                                                       Candidate{move, i, j},
                                                        run,
                                                        rotation_prefix_.start(),
                                                        check)) {
                 continue;
             }
+            const Candidate candidate{move, i, j};
             Cut cut = improving_cut(current_);
             if (report_improves(candidate,
                                 TimedCandidate::rotated_left_past_floor(
@@ -160,11 +161,13 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
                 if (j + prefetch_distance < n) {
                     prefetch(i, j + prefetch_distance);
                 }
-                const Candidate candidate{move, i, j};
+                // The check gets its own candidate, which never leaves the inline code: one
+                // that past_floor_improves also took lived in memory, stored in parts, and the
+                // check's copy read it back as one, which waited on those stores.
                 TimedCandidate::FloorCheck check;
                 if (!TimedCandidate::floor_rules_out<decltype(kind)::value>(
-                        *schedule_, scheduler, current_, candidate, check) &&
-                    past_floor_improves(candidate, check)) {
+                        *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
+                    past_floor_improves({move, i, j}, check)) {
                     return j;
                 }
             }
@@ -212,7 +215,7 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
     const TourLength::Judge judge{[](const void* c, std::size_t j) {
                                       const auto& [evaluator, move, i] =
                                           *static_cast<const Context*>(c);
-                                      return evaluator.floor_then_improves({move, i, j});
+                                      return evaluator.floor_then_improves(move, i, j);
                                   },
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
@@ -220,19 +223,20 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
         current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_view());
 }
 
-bool IncrementalEvaluator::floor_then_improves(const Candidate& candidate) const {
+bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
     using Kind = LocalMove::Kind;
     if (!schedule_->stretches()) {
-        return improves(candidate);
+        return improves({move, i, j});
     }
     const TimeScheduler& scheduler = *penalizer_->time_scheduler();
     TimedCandidate::FloorCheck check;
+    // The check's own candidate, as in first_improving's scans.
     const auto judged = [&](auto kind) {
         return !TimedCandidate::floor_rules_out<decltype(kind)::value>(
-                   *schedule_, scheduler, current_, candidate, check) &&
-               past_floor_improves(candidate, check);
+                   *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
+               past_floor_improves({move, i, j}, check);
     };
-    switch (candidate.move.kind) {
+    switch (move.kind) {
     case Kind::reverse:
         return judged(std::integral_constant<Kind, Kind::reverse>{});
     case Kind::swap:
@@ -242,7 +246,7 @@ bool IncrementalEvaluator::floor_then_improves(const Candidate& candidate) const
     case Kind::rotate_left:
         return judged(std::integral_constant<Kind, Kind::rotate_left>{});
     }
-    return improves(candidate);
+    return improves({move, i, j});
 }
 
 bool IncrementalEvaluator::past_floor_improves(const Candidate& candidate,

@@ -72,7 +72,9 @@ private:
     bool timed_improves(const Candidate& candidate) const;
     // improves with time inputs, after asking whether the candidate's first floor rules it out,
     // which most candidates' does at a fraction of the cost.
-    bool floor_then_improves(const Candidate& candidate) const;
+    // The candidate comes in parts: one built by the caller was read back as one, which waited
+    // on its stores.
+    bool floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const;
     // improves for a candidate that TimedCandidate::floor_rules_out let through with `check`.
     bool past_floor_improves(const Candidate& candidate,
                              const TimedCandidate::FloorCheck& check) const;

@@ -47,9 +47,7 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
             return false;
         }
         if (m >= refloor && m + first_refloor <= candidate_.j) {
-            const std::optional<std::int64_t> bound =
-                lateness_bound(state, segment_floor(state, m), cut, rest);
-            if (!bound || hopeless(cut, *bound)) {
+            if (hopeless(cut, lateness_bound(state, segment_floor(state, m), cut, rest))) {
                 return false;
             }
             refloor = m + (m - candidate_.i);
@@ -194,24 +192,18 @@ TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
     return floor;  // one object returned on every path, so built in place
 }
 
-std::optional<std::int64_t> TimedCandidate::counted_bound(State state,
-                                                          const SegmentFloor& segment,
-                                                          const Cut& cut,
-                                                          std::int64_t rest) const {
+std::int64_t TimedCandidate::counted_bound(State state,
+                                           const SegmentFloor& segment,
+                                           const Cut& cut,
+                                           std::int64_t rest) const {
     // Bounds on the counts settle nearly every candidate; only the rest are counted.
     const CountedBounds counted = counted_bounds(segment);
     const std::int64_t least = state.lateness + counted.least + rest;
-    if (least > cut.current_lateness) {
-        return std::nullopt;
-    }
-    if (state.lateness + counted.most + rest < cut.current_lateness) {
+    if (least > cut.current_lateness ||
+        state.lateness + counted.most + rest < cut.current_lateness) {
         return least;
     }
-    const std::int64_t bound = state.lateness + counted_lateness(segment) + rest;
-    if (bound > cut.current_lateness) {
-        return std::nullopt;
-    }
-    return bound;
+    return state.lateness + counted_lateness(segment) + rest;
 }
 
 std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
@@ -234,9 +226,7 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     }
     std::int64_t floor = 0;
     if (cut.on && cache_.stretches()) {
-        const std::optional<std::int64_t> bound =
-            lateness_bound(state, first_floor(state), cut, floor);
-        if (!bound || hopeless(cut, *bound)) {
+        if (hopeless(cut, lateness_bound(state, first_floor(state), cut, floor))) {
             return std::nullopt;
         }
     }

@@ -256,10 +256,9 @@ private:
         floor.runs = 0;
         floor.least = written_floor<K>(check.state, floor);
         check.rest = 0;
-        const std::optional<std::int64_t> bound =
+        check.bound =
             lateness_bound(check.state, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
-        check.bound = bound.value_or(0);
-        return !bound;
+        return check.bound > lateness;
     }
     std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
     bool rotated_left_rules_out(State state, std::int64_t start, FloorCheck& check) const {
@@ -315,29 +314,31 @@ private:
     }
     // The bound on the candidate's lateness from `state` with the floor of its segment from
     // there (`segment`): what it has, that floor and the floor of the rest of the tour, which
-    // raises `rest` (an earlier one's) where it can, a later state only adding lateness. None when
-    // the lateness alone rules the candidate out; ties on it still need the travel. Where even the
-    // most the counted nights could add leaves it below current's, a lower one (that of the
-    // least they add) is returned uncounted: it compares with current's as the bound does.
-    // Inline up to the counted nights: most candidates are ruled out before them.
-    std::optional<std::int64_t> lateness_bound(State state,
-                                               const SegmentFloor& segment,
-                                               const Cut& cut,
-                                               std::int64_t& rest) const {
+    // raises `rest` (an earlier one's) where it can, a later state only adding lateness. Where
+    // the nights its counts add cannot change how it compares with current's (above without
+    // them or with the least they may add, below with the most), the bound without them or with
+    // that least is returned: it compares with current's as the full bound does, and ties on it
+    // still need the travel. Inline up to the counted nights: most candidates are ruled out
+    // before them. A plain value: the scans copied an optional's two parts as one, which waited
+    // on their two stores.
+    std::int64_t lateness_bound(State state,
+                                const SegmentFloor& segment,
+                                const Cut& cut,
+                                std::int64_t& rest) const {
         rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end));
         // Without the counted nights first (there are none without hours): the bound with them
         // is no lower.
         const std::int64_t bound = state.lateness + segment.least.lateness + rest;
         if (bound > cut.current_lateness) {
-            return std::nullopt;
+            return bound;
         }
         return cache_.schedule().clock().hours ? counted_bound(state, segment, cut, rest) : bound;
     }
     // The same with the nights the floor's counts add, under hours.
-    std::optional<std::int64_t> counted_bound(State state,
-                                              const SegmentFloor& segment,
-                                              const Cut& cut,
-                                              std::int64_t rest) const;
+    std::int64_t counted_bound(State state,
+                               const SegmentFloor& segment,
+                               const Cut& cut,
+                               std::int64_t rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The same between the least and the most its counts may be (see
     // CurrentSchedule::nights_bounded), in O(1) a run.
