@@ -98,9 +98,9 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
     if (job == 0) {
         return;
     }
-    LatenessKeeper keep{clock_, last_end, state.lateness};
     if (state.end > last_end) {
         // Past every window at once, without asking them.
+        LatenessKeeper keep{clock_, last_end, state.lateness};
         state.end = keep.finish_unwindowed(job, nullptr, state.end, false, 0);
         return;
     }
@@ -114,8 +114,13 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
         }
         return;
     }
+    // The loop keeps the lateness in a copy: had it the state's own, the state would live in
+    // memory wherever this is inlined, and copies of it read back as one what was stored in parts.
+    std::int64_t lateness = state.lateness;
+    LatenessKeeper keep{clock_, last_end, lateness};
     state.end = simulate_action<WholeSeconds>(
         job, &scheduler.time_windows[loc], scheduler.operation_times, state.end, false, loc, keep);
+    state.lateness = lateness;
 }
 
 // Seconds of a duration that counts when positive: jobs and legs of zero or less take no time.
