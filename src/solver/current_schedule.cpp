@@ -70,6 +70,8 @@ std::optional<CurrentSchedule> CurrentSchedule::make(const TimeScheduler& schedu
     if (schedule.stretches_ && schedule.schedule_.clock().hours) {
         schedule.forward_quotients_.resize(n + 1);
         schedule.backward_quotients_.resize(n + 1);
+        schedule.forward_origins_.resize(n);
+        schedule.backward_origins_.resize(n);
         schedule.forward_remainders_.resize(n);
         schedule.backward_remainders_.resize(n);
         schedule.forward_bands_.resize(n, schedule.schedule_.clock().open_length);
@@ -183,6 +185,12 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             k, positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1);
         backward_remainders_.set(
             k, positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1);
+        const std::int64_t forward_origin = work_before_[k] + travel_.forward[k];
+        const std::int64_t backward_origin = work_before_[k + 1] + travel_.backward[k];
+        forward_origins_[k] =
+            Split{floor_div(forward_origin, length), floor_mod(forward_origin, length)};
+        backward_origins_[k] =
+            Split{floor_div(backward_origin, length), floor_mod(backward_origin, length)};
     }
     forward_remainders_.sort_from(from);
     backward_remainders_.sort_from(from);
@@ -207,11 +215,19 @@ void CurrentSchedule::pass_stretch_under_hours(
     State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const {
     const auto [positive, origin, offsets, most] = stretch_sums(first, last, backward);
     const OpenClock& clock = schedule_.clock();
-    const std::int64_t start = clock.open_seconds(state.end);
-    // d + 1 is the count whose nights are e; f is how far d lies past e whole open days.
-    const std::int64_t count = backward ? start + origin : start - origin;
-    const std::int64_t whole = clock.nights_at(count);
-    const std::int64_t part = count - clock.first_count_after(whole);
+    const OpenClock::OpenCount at = clock.open_count(state.end);
+    const std::int64_t start = at.days * clock.open_length + at.within;
+    // d + 1 is the count whose nights are e; f is how far d lies past e whole open days. With
+    // count = start - origin forwards and start + origin backwards, e = nights_at(count) and
+    // f = count - first_count_after(e); from the origin's quotient and remainder by L, count - 1
+    // is (days -/+ quotient) L + (within - 1 -/+ remainder), whose second part lies in
+    // [-L, 2L - 2], so no division is left.
+    const Split& split = backward ? backward_origins_[last] : forward_origins_[first];
+    const std::int64_t rest =
+        backward ? at.within - 1 + split.remainder : at.within - 1 - split.remainder;
+    const std::int64_t carry = rest < 0 ? -1 : rest >= clock.open_length ? 1 : 0;
+    const std::int64_t whole = at.days + (backward ? split.quotient : -split.quotient) + carry;
+    const std::int64_t part = rest - carry * clock.open_length;
     const std::vector<std::int64_t>& quotients =
         backward ? backward_quotients_ : forward_quotients_;
     std::int64_t nights = quotients[last + 1] - quotients[first] + positive * whole;

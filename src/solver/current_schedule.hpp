@@ -214,6 +214,15 @@ private:
     // remainders, -1 at the other positions.
     std::vector<std::int64_t> forward_quotients_;
     std::vector<std::int64_t> backward_quotients_;
+    // The origins of a stretch's offsets at each position (see stretch_sums: forwards where it
+    // starts, backwards where it ends) by L, so that a stretch finds its count's nights without
+    // dividing.
+    struct Split {
+        std::int64_t quotient;
+        std::int64_t remainder;  // in [0, L)
+    };
+    std::vector<Split> forward_origins_;
+    std::vector<Split> backward_origins_;
     SortedBlocks forward_remainders_;
     SortedBlocks backward_remainders_;
     BandCounts forward_bands_;  // over the remainders above

@@ -513,6 +513,74 @@ TEST(Differential, RefreshFromAMoveMatchesARefreshFromScratch) {
     EXPECT_GT(compared, 100'000);
 }
 
+// A stretch passed in closed form past every window ends where its works and travels, one by
+// one on the open clock, do, and as late: from starts at every open second of a day (and the
+// closed ones around it) where the hours are short, so that every time of day meets every
+// position's remainders.
+TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
+    std::mt19937_64 rng(29);
+    long compared = 0;
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = nights_instance(rng);
+        const TimeScheduler& scheduler = *instance.scheduler;
+        const std::size_t n = instance.distance.row_count();
+        std::optional<CurrentSchedule> cache = CurrentSchedule::make(scheduler, n);
+        if (!cache || !cache->stretches()) {
+            continue;
+        }
+        const Route route = shuffled_route(n, rng);
+        cache->refresh(scheduler, route, 0, SIZE_MAX);
+        const WholeSecondSchedule& schedule = cache->schedule();
+        const OpenClock& clock = schedule.clock();
+        // A day's opening past every window, and the offsets from it to start at.
+        const std::int64_t opening =
+            (floor_div(cache->suffix_last_end(0), seconds_per_day) + 1) * seconds_per_day +
+            clock.opens;
+        std::vector<std::int64_t> offsets;
+        if (clock.open_length <= 60) {
+            for (std::int64_t d = -2; d <= clock.open_length + 2; ++d) {
+                offsets.push_back(d);
+            }
+        } else {
+            for (int m = 0; m < 12; ++m) {
+                offsets.push_back(
+                    std::uniform_int_distribution<std::int64_t>(-2, clock.open_length + 2)(rng));
+            }
+        }
+        for (std::size_t first = 0; first < n; ++first) {
+            for (std::size_t last = first; last < n; last += 1 + rng() % 3) {
+                for (const bool backward : {false, true}) {
+                    for (const std::int64_t offset : offsets) {
+                        CurrentSchedule::State passed{opening + offset, 0};
+                        cache->pass_stretch(passed, first, last, backward);
+                        CurrentSchedule::State stepped{opening + offset, 0};
+                        for (std::size_t m = 0; m <= last - first; ++m) {
+                            const std::size_t p = backward ? last - m : first + m;
+                            if (const std::int64_t job = schedule.job(route[p]); job > 0) {
+                                stepped.end = clock.end_seconds(stepped.end, job);
+                                stepped.lateness += stepped.end - schedule.last_end(route[p]);
+                            }
+                            if (m < last - first) {
+                                const std::size_t next = backward ? p - 1 : p + 1;
+                                schedule.travel(
+                                    stepped,
+                                    cache->travel_seconds(scheduler, route[p], route[next]));
+                            }
+                        }
+                        ASSERT_EQ(passed.end, stepped.end)
+                            << first << ".." << last << " from " << offset;
+                        ASSERT_EQ(passed.lateness, stepped.lateness)
+                            << first << ".." << last << " from " << offset;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 100'000);
+}
+
 // Accepting a move refreshes the caches only from its first position: after a chain of accepted
 // moves, current has a full evaluation's figures, and every candidate is judged as by an
 // evaluator refreshed from scratch.

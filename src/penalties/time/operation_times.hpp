@@ -60,9 +60,19 @@ struct OpenClock {
         if (!hours) {
             return t;
         }
+        const OpenCount count = open_count(t);
+        return count.days * open_length + count.within;
+    }
+    // The same count with hours, as days * open_length + within: the days since 1970-01-01 and
+    // the open seconds of t's day up to t, within [0, open_length].
+    struct OpenCount {
+        std::int64_t days;
+        std::int64_t within;
+    };
+    OpenCount open_count(std::int64_t t) const {
         const std::int64_t day = floor_div_by_positive(t, seconds_per_day);
-        return day * open_length +
-               std::clamp<std::int64_t>(t - day * seconds_per_day - opens, 0, open_length);
+        return OpenCount{
+            day, std::clamp<std::int64_t>(t - day * seconds_per_day - opens, 0, open_length)};
     }
 
     // The instant at which an action ends when the clock has reached `count` (closing time when
