@@ -70,7 +70,11 @@ private:
             return true;
         }
         cache.schedule().work(state, scheduler, r[p]);
-        after_[made_++] = state;
+        // Field by field: copied whole, the state stayed in memory and its copy read back as
+        // one what the work had stored in parts.
+        State& made = after_[made_++];
+        made.end = state.end;
+        made.lateness = state.lateness;
         return false;
     }
     // From where the prefix met current's schedule, the states are current's, shifted.

@@ -98,10 +98,14 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
     if (job == 0) {
         return;
     }
+    // The keeper adds to a copy of the lateness: had it the state's own, the state would live in
+    // memory wherever this is inlined, and copies of it read back as one what was stored in parts.
+    std::int64_t lateness = state.lateness;
+    LatenessKeeper keep{clock_, last_end, lateness};
     if (state.end > last_end) {
         // Past every window at once, without asking them.
-        LatenessKeeper keep{clock_, last_end, state.lateness};
         state.end = keep.finish_unwindowed(job, nullptr, state.end, false, 0);
+        state.lateness = lateness;
         return;
     }
     if (const std::int64_t opens = fitting_start_[loc]; opens != no_fitting_window) {
@@ -114,10 +118,6 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
         }
         return;
     }
-    // The loop keeps the lateness in a copy: had it the state's own, the state would live in
-    // memory wherever this is inlined, and copies of it read back as one what was stored in parts.
-    std::int64_t lateness = state.lateness;
-    LatenessKeeper keep{clock_, last_end, lateness};
     state.end = simulate_action<WholeSeconds>(
         job, &scheduler.time_windows[loc], scheduler.operation_times, state.end, false, loc, keep);
     state.lateness = lateness;
