@@ -55,6 +55,7 @@ std::optional<CurrentSchedule> CurrentSchedule::make(const TimeScheduler& schedu
         }
     }
     schedule.travel_.resize(n);
+    schedule.legs_.resize(n);
     schedule.before_work_.resize(n);
     schedule.after_work_.resize(n);
     schedule.suffix_last_end_.resize(n);
@@ -86,6 +87,10 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               std::size_t to) {
     const auto [last_leg, forward_shift, backward_shift] = travel_.refresh(
         r, from, to, [&](std::size_t a, std::size_t b) { return travel_seconds(scheduler, a, b); });
+    // The legs into positions from..last_leg changed.
+    for (std::size_t k = std::max<std::size_t>(from, 1); k <= last_leg; ++k) {
+        legs_[k - 1] = travel_seconds(scheduler, r[k - 1], r[k]);
+    }
     // Before `from` the schedule is as it was; it goes on from there.
     struct Steps {
         CurrentSchedule& cache;

@@ -46,6 +46,9 @@ public:
         return travel_columns_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
                                        : travel_columns_[b * n_ + a];
     }
+    // The positive seconds of current's leg from position p to p + 1 (p + 1 < n): read in order
+    // where a scan walks current's route, which the dense rows would give from a row each.
+    std::int64_t leg_after(std::size_t p) const { return legs_[p]; }
     // The travel on from loc to next.
     void travel_on(State& state,
                    const TimeScheduler& scheduler,
@@ -189,6 +192,7 @@ private:
 
     std::size_t n_ = 0;
     LegSums<std::int64_t> travel_;    // positive travel seconds
+    std::vector<std::int64_t> legs_;  // of current's legs p -> p + 1
     std::vector<State> before_work_;  // state when the work at position k may start
     std::vector<State> after_work_;   // state when the travel on from k may start
     // Latest last-window end over positions k..n-1: past it the rest of the route waits for no

@@ -65,7 +65,7 @@ private:
                                      const Route& r,
                                      std::size_t p) {
         State state = after_[made_ - 1];
-        cache.travel_on(state, scheduler, r[p - 1], r[p]);
+        cache.schedule().travel(state, cache.leg_after(p - 1));
         if (meets(cache, state, p)) {
             return true;
         }

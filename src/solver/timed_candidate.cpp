@@ -110,7 +110,11 @@ std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut& cut)
             return state.end;
         }
         cache_.schedule().work(state, scheduler_, r_[m]);
-        cache_.travel_on(state, scheduler_, r_[m], m + 1 < n_ ? r_[m + 1] : location(0));
+        if (m + 1 < n_) {
+            cache_.schedule().travel(state, cache_.leg_after(m));
+        } else {
+            cache_.travel_on(state, scheduler_, r_[m], location(0));
+        }
     }
     return state.end;
 }
