@@ -87,9 +87,20 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               std::size_t to) {
     const auto [last_leg, forward_shift, backward_shift] = travel_.refresh(
         r, from, to, [&](std::size_t a, std::size_t b) { return travel_seconds(scheduler, a, b); });
-    // The legs into positions from..last_leg changed.
-    for (std::size_t k = std::max<std::size_t>(from, 1); k <= last_leg; ++k) {
-        legs_[k - 1] = travel_seconds(scheduler, r[k - 1], r[k]);
+    // The legs that leave or enter a position from..to changed; the others are written again.
+    for (std::size_t p = from > skipped_most ? from - skipped_most - 1 : 0; p <= to && p + 1 < n_;
+         ++p) {
+        const std::size_t last = std::min(skipped_most, n_ - p - 2);
+        if (!travel_rows_.empty()) {
+            const std::int32_t* row = travel_rows_.data() + r[p] * n_;
+            for (std::size_t k = 0; k <= last; ++k) {
+                legs_[p][k] = row[r[p + k + 1]];
+            }
+        } else {
+            for (std::size_t k = 0; k <= last; ++k) {
+                legs_[p][k] = travel_seconds(scheduler, r[p], r[p + k + 1]);
+            }
+        }
     }
     // Before `from` the schedule is as it was; it goes on from there.
     struct Steps {

@@ -10,6 +10,7 @@
 #include "solver/sorted_blocks.hpp"
 #include "solver/tour_length.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,7 +49,11 @@ public:
     }
     // The positive seconds of current's leg from position p to p + 1 (p + 1 < n): read in order
     // where a scan walks current's route, which the dense rows would give from a row each.
-    std::int64_t leg_after(std::size_t p) const { return legs_[p]; }
+    std::int64_t leg_after(std::size_t p) const { return legs_[p][0]; }
+    // The same for the leg from position p to p + k + 1 (p + k + 1 < n), which a rotation to the
+    // right by k at (i, p + k) travels out of its segment, for k up to skipped_most.
+    static constexpr std::size_t skipped_most = 3;
+    std::int64_t leg_skipping(std::size_t k, std::size_t p) const { return legs_[p][k]; }
     // The travel on from loc to next.
     void travel_on(State& state,
                    const TimeScheduler& scheduler,
@@ -191,8 +196,9 @@ private:
         State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const;
 
     std::size_t n_ = 0;
-    LegSums<std::int64_t> travel_;    // positive travel seconds
-    std::vector<std::int64_t> legs_;  // of current's legs p -> p + 1
+    LegSums<std::int64_t> travel_;  // positive travel seconds
+    // [p][k]: current's legs p -> p + k + 1, where p + k + 1 < n
+    std::vector<std::array<std::int64_t, skipped_most + 1>> legs_;
     std::vector<State> before_work_;  // state when the work at position k may start
     std::vector<State> after_work_;   // state when the travel on from k may start
     // Latest last-window end over positions k..n-1: past it the rest of the route waits for no

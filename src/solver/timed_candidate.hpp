@@ -219,7 +219,14 @@ private:
             add_run(floor, least, first, j, false);
             cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
             add_run(floor, least, i, first - 1, false);
-            cache_.travel_on(least, scheduler_, r_[first - 1], after);
+            if (K == Kind::rotate_right && j + 1 < n_ &&
+                candidate_.move.amount <= CurrentSchedule::skipped_most) {
+                // Current's leg from j - amount to j + 1, in route order.
+                cache_.schedule().travel(least,
+                                         cache_.leg_skipping(candidate_.move.amount, first - 1));
+            } else {
+                cache_.travel_on(least, scheduler_, r_[first - 1], after);
+            }
         }
         return least;
     }
