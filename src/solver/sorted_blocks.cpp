@@ -6,6 +6,7 @@ namespace ambling_heron {
 
 void SortedBlocks::resize(std::size_t n) {
     last_ = Count{};
+    unsorted_from_ = n;
     values_.assign(n, 0);
     sorted_.clear();
     for (std::size_t level = leaf_level; (std::size_t{1} << level) <= n; ++level) {
@@ -13,9 +14,10 @@ void SortedBlocks::resize(std::size_t n) {
     }
 }
 
-void SortedBlocks::sort_from(std::size_t from) {
-    last_ = Count{};
+void SortedBlocks::sort_pending() const {
+    const std::size_t from = unsorted_from_;
     const std::size_t n = values_.size();
+    unsorted_from_ = n;
     for (std::size_t k = 0; k < sorted_.size(); ++k) {
         const std::size_t block = std::size_t{1} << (leaf_level + k);
         std::vector<std::int32_t>& level = sorted_[k];
@@ -61,6 +63,9 @@ SortedBlocks::count_at_least(std::size_t first, std::size_t end, std::int64_t th
         one_by_one(first, end);
         last_ = Count{first, end, threshold, count};
         return count;
+    }
+    if (unsorted_from_ < values_.size()) {
+        sort_pending();
     }
     one_by_one(first, low * leaf_size);
     one_by_one(high * leaf_size, end);

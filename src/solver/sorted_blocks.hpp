@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,8 +25,13 @@ public:
     void set(std::size_t k, std::int32_t value) { values_[k] = value; }
     std::int32_t value(std::size_t k) const { return values_[k]; }
     const std::vector<std::int32_t>& values() const { return values_; }
-    // Sorts again every block that holds a position from `from` on.
-    void sort_from(std::size_t from);
+    // Every block that holds a position from `from` on is sorted again before the next count that
+    // reads blocks: where values change at every accepted move and few counts read blocks in
+    // between, most sorts were never read.
+    void sort_from(std::size_t from) {
+        last_ = Count{};
+        unsorted_from_ = std::min(unsorted_from_, from);
+    }
 
     // How many of the values at positions first..end-1 are at least `threshold`. A count with
     // the start and threshold of the one before over a range up to a leaf longer extends that
@@ -35,8 +41,9 @@ public:
 private:
     std::vector<std::int32_t> values_;
     // sorted_[k - leaf_level]: the values with every block of 2^k positions sorted in place;
-    // a last block shorter than 2^k is never counted and left as it is.
-    std::vector<std::vector<std::int32_t>> sorted_;
+    // a last block shorter than 2^k is never counted and left as it is. Mutable, as the blocks
+    // are sorted when a count first reads them (see unsorted_from_).
+    mutable std::vector<std::vector<std::int32_t>> sorted_;
     // The last count over a range of at least a leaf (none when end is 0). Mutable because it
     // changes no answer, only its cost: a count is a query of values that only set, resize and
     // sort_from change (and those forget it), and the scans that ask counts one end at a time
@@ -50,6 +57,10 @@ private:
         std::size_t count = 0;
     };
     mutable Count last_;
+    // Blocks holding a position from here on are not sorted yet (n: none). Mutable for the same
+    // reasons as last_: sorting them when a count needs them changes no answer.
+    mutable std::size_t unsorted_from_ = 0;
+    void sort_pending() const;
 };
 
 }  // namespace ambling_heron

@@ -31,6 +31,13 @@ TEST(SortedBlocks, CountsWhatAPlainLoopCounts) {
                 blocks.set(k, values[k]);
             }
             blocks.sort_from(from);
+            // A second change before any count, from after or before the first.
+            const std::size_t again = n == 0 ? 0 : rng() % n;
+            for (std::size_t k = again; k < n; k += 2) {
+                values[k] = value(rng);
+                blocks.set(k, values[k]);
+            }
+            blocks.sort_from(again);
             if (n > SortedBlocks::leaf_size) {
                 // One position past the last count of the round before, over changed values.
                 ASSERT_EQ(blocks.count_at_least(0, n, 1), plain_count(values, 0, n, 1));
