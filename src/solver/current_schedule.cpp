@@ -201,12 +201,10 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             k, positive ? static_cast<std::int32_t>(floor_mod(forward, length)) : -1);
         backward_remainders_.set(
             k, positive ? static_cast<std::int32_t>(floor_mod(backward, length)) : -1);
-        const std::int64_t forward_origin = work_before_[k] + travel_.forward[k];
-        const std::int64_t backward_origin = work_before_[k + 1] + travel_.backward[k];
-        forward_origins_[k] =
-            Split{floor_div(forward_origin, length), floor_mod(forward_origin, length)};
-        backward_origins_[k] =
-            Split{floor_div(backward_origin, length), floor_mod(backward_origin, length)};
+        const std::int64_t forwards = forward_origin(k);
+        const std::int64_t backwards = backward_origin(k);
+        forward_origins_[k] = Split{floor_div(forwards, length), floor_mod(forwards, length)};
+        backward_origins_[k] = Split{floor_div(backwards, length), floor_mod(backwards, length)};
     }
     forward_remainders_.sort_from(from);
     backward_remainders_.sort_from(from);
@@ -235,7 +233,7 @@ void CurrentSchedule::pass_stretch_under_hours(
     const std::int64_t start = at.days * clock.open_length + at.within;
     // d + 1 is the count whose nights are e; f is how far d lies past e whole open days. With
     // count = start - origin forwards and start + origin backwards, e = nights_at(count) and
-    // f = count - first_count_after(e); from the origin's quotient and remainder by L, count - 1
+    // f = count - 1 - e L; from the origin's quotient and remainder by L, count - 1
     // is (days -/+ quotient) L + (within - 1 -/+ remainder), whose second part lies in
     // [-L, 2L - 2], so no division is left.
     const Split& split = backward ? backward_origins_[last] : forward_origins_[first];

@@ -176,17 +176,25 @@ private:
         std::int64_t offsets;
         std::int64_t most;
     };
+    // A stretch's origin, forwards from its first position and backwards from its last; the
+    // refresh splits each position's by the open length.
+    std::int64_t forward_origin(std::size_t first) const {
+        return work_before_[first] + travel_.forward[first];
+    }
+    std::int64_t backward_origin(std::size_t last) const {
+        return work_before_[last + 1] + travel_.backward[last];
+    }
     StretchSums stretch_sums(std::size_t first, std::size_t last, bool backward) const {
         const std::int64_t positive = jobs_before_[last + 1] - jobs_before_[first];
         if (backward) {
-            const std::int64_t origin = work_before_[last + 1] + travel_.backward[last];
+            const std::int64_t origin = backward_origin(last);
             return StretchSums{positive,
                                origin,
                                positive * origin -
                                    (backward_sums_[last + 1] - backward_sums_[first]),
                                origin - (work_before_[first] + travel_.backward[first])};
         }
-        const std::int64_t origin = work_before_[first] + travel_.forward[first];
+        const std::int64_t origin = forward_origin(first);
         return StretchSums{positive,
                            origin,
                            (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin,

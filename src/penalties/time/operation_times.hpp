@@ -87,13 +87,11 @@ struct OpenClock {
 
     // The night arithmetic of at_open_second, with hours: an action that ends when the clock
     // reaches `count` has waited out nights_at(count) nights, one more at each multiple of the
-    // open length, each closed_length() seconds long; first_count_after(nights) is the least
-    // count that has waited out `nights`.
+    // open length, each closed_length() seconds long.
     std::int64_t nights_at(std::int64_t count) const {
         return floor_div_by_positive(count - 1, open_length);
     }
     std::int64_t closed_length() const { return seconds_per_day - open_length; }
-    std::int64_t first_count_after(std::int64_t nights) const { return nights * open_length + 1; }
 
     // The end of an action in plain seconds since 1970.
     std::int64_t end_seconds(std::int64_t start, std::int64_t length) const {
