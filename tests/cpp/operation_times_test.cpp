@@ -1,8 +1,10 @@
 #include "penalties/time/operation_times.hpp"
 #include "test_support.hpp"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <tuple>
+#include <vector>
 
 namespace ambling_heron {
 namespace {
@@ -42,6 +44,44 @@ TEST(OperationTimes, StartMustBeBeforeEnd) {
                      "assertion failed: daily_start < daily_end");
     EXPECT_THROW_MSG(OperationTimes(clock(22), clock(6)),
                      "assertion failed: daily_start < daily_end");
+}
+
+// The clock's quotient by its open length, by multiplication where that is exact, against the
+// floor division: every length up to a few thousand seconds and every length with hours ending
+// just before midnight, at counts around multiples of the length, on both sides of the bound
+// below which the product is used, and before 1970.
+TEST(OpenClock, QuotientByTheOpenLengthIsTheFloorDivision) {
+    std::vector<std::int64_t> lengths;
+    for (std::int64_t length = 1; length <= 5000; ++length) {
+        lengths.push_back(length);
+    }
+    for (std::int64_t length = 5001; length < seconds_per_day; length += 97) {
+        lengths.push_back(length);
+    }
+    for (const std::int64_t length : {32'400, 65'536, 65'537, 86'398, 86'399}) {
+        lengths.push_back(length);
+    }
+    for (const std::int64_t length : lengths) {
+        const OpenClock clock = OpenClock::of(OperationTimes{
+            TimeOfDay{seconds_per_day - 1 - length, 0}, TimeOfDay{seconds_per_day - 1, 0}});
+        ASSERT_EQ(clock.open_length, length);
+        const auto bound = static_cast<std::int64_t>(clock.fast_below);
+        std::vector<std::int64_t> counts{0, 1, -1, -length, INT64_MAX, INT64_MIN + 1};
+        for (const std::int64_t near : {length,
+                                        2 * length,
+                                        1'704'067'200 / 86'400 * length,
+                                        bound - bound % length,
+                                        bound,
+                                        INT64_MAX / 2}) {
+            for (std::int64_t offset = -2; offset <= 2; ++offset) {
+                counts.push_back(near + offset);
+            }
+        }
+        for (const std::int64_t count : counts) {
+            ASSERT_EQ(clock.open_quotient(count), floor_div(count, length))
+                << "length " << length << " count " << count;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "time/instant.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -28,6 +29,9 @@ struct OperationTimes {
     }
 };
 
+// g++'s 128-bit integers, for the high half of a 64-bit product.
+__extension__ typedef unsigned __int128 WideProduct;
+
 // Where an action that waits for no window ends. With whole seconds throughout, operating hours
 // act as a clock of open seconds: the action ends where that clock has advanced by its length,
 // at closing time rather than the next opening when it lands on a day's end. This is what the
@@ -37,15 +41,37 @@ struct OpenClock {
     bool hours = false;
     std::int64_t opens = 0;        // seconds after midnight
     std::int64_t open_length = 0;  // seconds open per day
+    // For open_quotient: ceil(2^64 / L) for the open length L, and the bound below which its
+    // product gives the quotient (zero where L is 1, whose reciprocal does not fit).
+    std::uint64_t reciprocal = 0;
+    std::uint64_t fast_below = 0;
 
     // None: open around the clock. The hours must be whole seconds.
     static OpenClock of(const std::optional<OperationTimes>& operation_times) {
         if (!operation_times) {
             return OpenClock{};
         }
-        return OpenClock{true,
-                         operation_times->daily_start.seconds,
-                         operation_times->daily_end.seconds - operation_times->daily_start.seconds};
+        OpenClock clock{true,
+                        operation_times->daily_start.seconds,
+                        operation_times->daily_end.seconds - operation_times->daily_start.seconds};
+        const auto length = static_cast<std::uint64_t>(clock.open_length);
+        if (length > 1) {
+            clock.reciprocal = UINT64_MAX / length + 1;
+            clock.fast_below = std::uint64_t{1} << (64 - std::bit_width(length - 1));
+        }
+        return clock;
+    }
+
+    // floor(a / L) with hours. With m = ceil(2^64 / L) and l = ceil(log2 L), m L lies within
+    // 2^64 + 2^l, so the high half of a m is the quotient for every a in [0, 2^(64 - l))
+    // (Granlund and Montgomery, 1994): a multiplication, where the division took tens of cycles.
+    // Every count the clock turns into an instant asks it; counts from 1970 on lie in that range.
+    std::int64_t open_quotient(std::int64_t a) const {
+        if (static_cast<std::uint64_t>(a) < fast_below) {
+            return static_cast<std::int64_t>(
+                (static_cast<WideProduct>(static_cast<std::uint64_t>(a)) * reciprocal) >> 64);
+        }
+        return floor_div(a, open_length);
     }
 
     // `start` in whole seconds, `length` positive and at most the span left to the instant range
@@ -88,9 +114,7 @@ struct OpenClock {
     // The night arithmetic of at_open_second, with hours: an action that ends when the clock
     // reaches `count` has waited out nights_at(count) nights, one more at each multiple of the
     // open length, each closed_length() seconds long.
-    std::int64_t nights_at(std::int64_t count) const {
-        return floor_div_by_positive(count - 1, open_length);
-    }
+    std::int64_t nights_at(std::int64_t count) const { return open_quotient(count - 1); }
     std::int64_t closed_length() const { return seconds_per_day - open_length; }
 
     // The end of an action in plain seconds since 1970.
@@ -107,7 +131,7 @@ struct OpenClock {
             std::clamp<std::int64_t>(time_of_day - opens, 0, open_length) + length - 1;
         const std::int64_t nights = within < open_length       ? 0
                                     : within < 2 * open_length ? 1
-                                                               : within / open_length;
+                                                               : open_quotient(within);
         return (day + nights) * seconds_per_day + opens + within - nights * open_length + 1;
     }
 };
