@@ -227,20 +227,33 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
 // quotients are prefix sums, and the ones a count of remainders at least L - f over the stretch.
 void CurrentSchedule::pass_stretch_under_hours(
     State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const {
+    const OpenClock& clock = schedule_.clock();
+    const std::int64_t start = clock.open_seconds(state.end);
+    OpenState counted{start, state.lateness};
+    pass_stretch_on_counts(counted, first, last, backward, later);
+    state.lateness = counted.lateness;
+    if (counted.count != start) {
+        state.end = clock.at_open_second(counted.count);
+    }
+}
+
+void CurrentSchedule::pass_stretch_on_counts(
+    OpenState& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const {
     const auto [positive, origin, offsets, most] = stretch_sums(first, last, backward);
     const OpenClock& clock = schedule_.clock();
-    const OpenClock::OpenCount at = clock.open_count(state.end);
-    const std::int64_t start = at.days * clock.open_length + at.within;
+    const std::int64_t start = state.count;
+    const std::int64_t days = clock.open_quotient(start);
+    const std::int64_t within = start - days * clock.open_length;
     // d + 1 is the count whose nights are e; f is how far d lies past e whole open days. With
     // count = start - origin forwards and start + origin backwards, e = nights_at(count) and
-    // f = count - 1 - e L; from the origin's quotient and remainder by L, count - 1
-    // is (days -/+ quotient) L + (within - 1 -/+ remainder), whose second part lies in
-    // [-L, 2L - 2], so no division is left.
+    // f = count - 1 - e L; from start = days L + within and the origin's quotient and remainder
+    // by L, count - 1 is (days -/+ quotient) L + (within - 1 -/+ remainder), whose second part
+    // lies in [-L, 2L - 2], so one carry settles it.
     const Split& split = backward ? backward_origins_[last] : forward_origins_[first];
     const std::int64_t rest =
-        backward ? at.within - 1 + split.remainder : at.within - 1 - split.remainder;
+        backward ? within - 1 + split.remainder : within - 1 - split.remainder;
     const std::int64_t carry = rest < 0 ? -1 : rest >= clock.open_length ? 1 : 0;
-    const std::int64_t whole = at.days + (backward ? split.quotient : -split.quotient) + carry;
+    const std::int64_t whole = days + (backward ? split.quotient : -split.quotient) + carry;
     const std::int64_t part = rest - carry * clock.open_length;
     const std::vector<std::int64_t>& quotients =
         backward ? backward_quotients_ : forward_quotients_;
@@ -255,9 +268,7 @@ void CurrentSchedule::pass_stretch_under_hours(
     const std::int64_t ends =
         positive * start + offsets + positive * clock.opens + clock.closed_length() * nights;
     state.lateness += ends - (last_end_sums_[last + 1] - last_end_sums_[first]);
-    if (most > 0) {
-        state.end = clock.at_open_second(start + most);
-    }
+    state.count = start + most;
 }
 
 std::int64_t CurrentSchedule::candidate_travel(const TimeScheduler& scheduler,

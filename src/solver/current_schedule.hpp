@@ -127,6 +127,36 @@ public:
         }
     }
 
+    // A state under hours as the open clock's count (see OpenClock::open_seconds) in place of
+    // its instant: a travel, or a work past its windows, adds its length to the count, and only
+    // what compares an instant turns the count into one (at_open_second). From the instant of a
+    // state, every action that takes time ends at the instant of its count, so a floor that
+    // passes its runs and travels on counts ends where one on instants does.
+    struct OpenState {
+        std::int64_t count = 0;
+        std::int64_t lateness = 0;
+    };
+    // pass_stretch under hours, on the count.
+    void pass_stretch(OpenState& state,
+                      std::size_t first,
+                      std::size_t last,
+                      bool backward,
+                      NightCount* later) const {
+        if (first == last) {
+            if (later != nullptr) {
+                *later = NightCount{first, first, 0, backward};
+            }
+            const std::int64_t job = work_before_[first + 1] - work_before_[first];
+            if (job > 0) {
+                state.count += job;
+                state.lateness += schedule_.clock().at_open_second(state.count) -
+                                  (last_end_sums_[first + 1] - last_end_sums_[first]);
+            }
+            return;
+        }
+        pass_stretch_on_counts(state, first, last, backward, later);
+    }
+
     // The state where a candidate's work at position i may start, which visits `location` there
     // and current's route before it, and the instant its schedule starts: at a new first
     // location (i = 0), its route start. Inline: every candidate asks it.
@@ -202,6 +232,11 @@ private:
     }
     void pass_stretch_under_hours(
         State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const;
+    void pass_stretch_on_counts(OpenState& state,
+                                std::size_t first,
+                                std::size_t last,
+                                bool backward,
+                                NightCount* later) const;
 
     std::size_t n_ = 0;
     LegSums<std::int64_t> travel_;  // positive travel seconds

@@ -65,12 +65,16 @@ public:
     // it of each candidate in its own loop, compiled for the kind; report_past_floor goes on for
     // the rest from `check`.
     template <LocalMove::Kind K>
+    // Under hours the floor passes the clock's counts; `on_instants` has it pass instants, as
+    // without hours: the same figures, which the differential tests compare.
     static bool floor_rules_out(const CurrentSchedule& cache,
                                 const TimeScheduler& scheduler,
                                 const Solution& current,
                                 const Candidate& candidate,
-                                FloorCheck& check) {
-        return TimedCandidate(cache, scheduler, current, candidate).floor_rules_out<K>(check);
+                                FloorCheck& check,
+                                bool on_instants = false) {
+        return TimedCandidate(cache, scheduler, current, candidate)
+            .floor_rules_out<K>(check, on_instants);
     }
     // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
     // after the work at current's position j, where the candidate's first run ends (see
@@ -85,9 +89,10 @@ public:
                                        const Candidate& candidate,
                                        State run,
                                        std::int64_t start,
-                                       FloorCheck& check) {
+                                       FloorCheck& check,
+                                       bool on_instants = false) {
         return TimedCandidate(cache, scheduler, current, candidate)
-            .rotated_left_rules_out(run, start, check);
+            .rotated_left_rules_out(run, start, check, on_instants);
     }
     static std::optional<TimeReport> rotated_left_past_floor(const CurrentSchedule& cache,
                                                              const TimeScheduler& scheduler,
@@ -116,6 +121,7 @@ private:
         , n_(current.route.size()) {}
 
     using NightCount = CurrentSchedule::NightCount;
+    using OpenState = CurrentSchedule::OpenState;
 
     std::optional<TimeReport> report(Cut& cut) const;
     // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
@@ -189,47 +195,54 @@ private:
     // earlier than its first location's window opens: that one most often waits, for a location
     // moved ahead of where current visits it. Runs enter locations at i or i + 1 from the
     // transposed copy of the travel, as segment_floor's do.
-    template <LocalMove::Kind K>
-    State written_floor(State state, SegmentFloor& floor) const {
+    template <LocalMove::Kind K, class S>
+    S written_floor(S state, SegmentFloor& floor) const {
         using Kind = LocalMove::Kind;
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         const std::size_t after = j + 1 < n_ ? r_[j + 1] : location(0);
         const std::size_t first = first_source<K>();
-        State least{std::max(state.end, cache_.schedule().earliest_start(r_[first])), 0};
+        S least = floor_start(state, r_[first]);
         if constexpr (K == Kind::reverse) {
             add_run(floor, least, i, j, true);
-            cache_.travel_on(least, scheduler_, r_[i], after);
+            advance(least, cache_.travel_seconds(scheduler_, r_[i], after));
         } else if constexpr (K == Kind::swap) {
             add_run(floor, least, j, j, false);
             if (i + 1 < j) {
-                cache_.schedule().travel(least,
-                                         cache_.travel_seconds_into(scheduler_, r_[j], r_[i + 1]));
+                advance(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i + 1]));
                 add_run(floor, least, i + 1, j - 1, false);
-                cache_.schedule().travel(least,
-                                         cache_.travel_seconds_into(scheduler_, r_[j - 1], r_[i]));
+                advance(least, cache_.travel_seconds_into(scheduler_, r_[j - 1], r_[i]));
             } else {
-                cache_.schedule().travel(least,
-                                         cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+                advance(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
             }
             add_run(floor, least, i, i, false);
-            cache_.travel_on(least, scheduler_, r_[i], after);
+            advance(least, cache_.travel_seconds(scheduler_, r_[i], after));
         } else {
             // Either rotation: current's first..j, then i..first - 1.
             add_run(floor, least, first, j, false);
-            cache_.schedule().travel(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+            advance(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
             add_run(floor, least, i, first - 1, false);
             if (K == Kind::rotate_right && j + 1 < n_ &&
                 candidate_.move.amount <= CurrentSchedule::skipped_most) {
                 // Current's leg from j - amount to j + 1, in route order.
-                cache_.schedule().travel(least,
-                                         cache_.leg_skipping(candidate_.move.amount, first - 1));
+                advance(least, cache_.leg_skipping(candidate_.move.amount, first - 1));
             } else {
-                cache_.travel_on(least, scheduler_, r_[first - 1], after);
+                advance(least, cache_.travel_seconds(scheduler_, r_[first - 1], after));
             }
         }
         return least;
     }
+    // Where a floor's segment stands without waits before its first location: no earlier than
+    // its window opens where that bounds it (never under hours, where floors go on counts).
+    State floor_start(State state, std::size_t first) const {
+        return State{std::max(state.end, cache_.schedule().earliest_start(first)), 0};
+    }
+    static OpenState floor_start(OpenState state, std::size_t) { return OpenState{state.count, 0}; }
+    // A travel of `seconds` (not negative) on either kind of state.
+    void advance(State& state, std::int64_t seconds) const {
+        cache_.schedule().travel(state, seconds);
+    }
+    static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
     // Where the candidate's first location is in current's route, for a move of kind K.
     template <LocalMove::Kind K>
     std::size_t first_source() const {
@@ -245,7 +258,7 @@ private:
         return candidate_.j;
     }
     template <LocalMove::Kind K>
-    bool floor_rules_out(FloorCheck& check) const {
+    bool floor_rules_out(FloorCheck& check, bool on_instants) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         if ((K == LocalMove::Kind::rotate_right || K == LocalMove::Kind::rotate_left) &&
@@ -255,6 +268,9 @@ private:
         }
         check.written = true;
         const std::int64_t lateness = current_.time_report->lateness.seconds;
+        if (cache_.schedule().clock().hours && !on_instants) {
+            return counted_floor_rules_out<K>(check, lateness);
+        }
         check.state = cache_.start_at(scheduler_, current_, i, r_[first_source<K>()], check.start);
         if (check.state.lateness > lateness) {
             return true;
@@ -267,8 +283,47 @@ private:
             lateness_bound(check.state, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
         return check.bound > lateness;
     }
+    // floor_rules_out under hours, its floor passed on counts (see CurrentSchedule::OpenState):
+    // the same bounds as on instants, which the floor turns its count into once, where the rest
+    // of the tour compares it. The check's state, on instants, is made only for a candidate it
+    // lets through.
+    template <LocalMove::Kind K>
+    bool counted_floor_rules_out(FloorCheck& check, std::int64_t lateness) const {
+        const std::size_t i = candidate_.i;
+        const std::size_t first = r_[first_source<K>()];
+        const OpenClock& clock = cache_.schedule().clock();
+        // The instant the segment's travel leaves from, and its count: a floor that moved
+        // nothing ends there.
+        const State origin =
+            i == 0 ? State{route_start(scheduler_, first).seconds, 0} : cache_.after_work(i - 1);
+        if (origin.lateness > lateness) {
+            return true;
+        }
+        const std::int64_t origin_count = clock.open_seconds(origin.end);
+        OpenState state{origin_count, origin.lateness};
+        if (i > 0) {
+            state.count += cache_.travel_seconds(scheduler_, r_[i - 1], first);
+        }
+        SegmentFloor floor;
+        floor.runs = 0;
+        const OpenState least = written_floor<K>(state, floor);
+        floor.least =
+            State{least.count == origin_count ? origin.end : clock.at_open_second(least.count),
+                  least.lateness};
+        check.rest = 0;
+        check.bound = lateness_bound(
+            State{0, state.lateness}, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
+        if (check.bound > lateness) {
+            return true;
+        }
+        check.state = cache_.start_at(scheduler_, current_, i, first, check.start);
+        return false;
+    }
     std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
-    bool rotated_left_rules_out(State state, std::int64_t start, FloorCheck& check) const {
+    bool rotated_left_rules_out(State state,
+                                std::int64_t start,
+                                FloorCheck& check,
+                                bool on_instants) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         const std::size_t k = candidate_.move.amount;
@@ -278,7 +333,11 @@ private:
         }
         // Into the moved part. A scan over j holds r[i] fixed, and the legs into it lie in one
         // row of the transposed copy.
-        cache_.schedule().travel(state, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+        const std::int64_t into = cache_.travel_seconds_into(scheduler_, r_[j], r_[i]);
+        if (cache_.stretches() && cache_.schedule().clock().hours && !on_instants) {
+            return counted_rotated_left_rules_out(state, into, start, check);
+        }
+        cache_.schedule().travel(state, into);
         check = FloorCheck{true, state, start, state.lateness, 0};
         if (!cache_.stretches()) {
             return false;
@@ -299,15 +358,46 @@ private:
         }
         return false;
     }
+    // The same under hours, from the run's state before the travel `into` the moved part, the
+    // part and the travel out of it passed on counts as in counted_floor_rules_out.
+    bool counted_rotated_left_rules_out(State run,
+                                        std::int64_t into,
+                                        std::int64_t start,
+                                        FloorCheck& check) const {
+        const std::size_t i = candidate_.i;
+        const std::size_t j = candidate_.j;
+        const std::size_t k = candidate_.move.amount;
+        const std::int64_t lateness = current_.time_report->lateness.seconds;
+        const OpenClock& clock = cache_.schedule().clock();
+        const std::int64_t run_count = clock.open_seconds(run.end);
+        OpenState part{run_count + into, 0};
+        NightCount count;
+        cache_.pass_stretch(part, i, i + k - 1, false, &count);
+        part.count +=
+            cache_.travel_seconds(scheduler_, r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
+        const std::int64_t rest =
+            rest_floor(j + 1, part.count == run_count ? run.end : clock.at_open_second(part.count));
+        std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
+        if (bound > lateness) {
+            return true;
+        }
+        bound = run.lateness + counted_run(part.lateness, count) + rest;
+        if (bound > lateness) {
+            return true;
+        }
+        cache_.schedule().travel(run, into);
+        check = FloorCheck{true, run, start, bound, rest};
+        return false;
+    }
     std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
-    // segment stands without waits, and adds the run to the floor.
-    void add_run(SegmentFloor& floor,
-                 State& least,
-                 std::size_t first,
-                 std::size_t last,
-                 bool backward) const {
-        State part{least.end, 0};
+    // segment stands without waits (on its instant or, under hours, its count), and adds the run
+    // to the floor.
+    template <class S>
+    void add_run(
+        SegmentFloor& floor, S& least, std::size_t first, std::size_t last, bool backward) const {
+        S part = least;
+        part.lateness = 0;
         // Only hours count nights: without them the counts are never read.
         cache_.pass_stretch(part,
                             first,
@@ -317,8 +407,11 @@ private:
         floor.lateness[floor.runs] = part.lateness;
         ++floor.runs;
         least.lateness += std::max<std::int64_t>(0, part.lateness);
-        least.end = part.end;
+        move_to(least, part);
     }
+    // Where a run left the segment, field by field (see RotationPrefix::step).
+    static void move_to(State& least, const State& part) { least.end = part.end; }
+    static void move_to(OpenState& least, const OpenState& part) { least.count = part.count; }
     // The bound on the candidate's lateness from `state` with the floor of its segment from
     // there (`segment`): what it has, that floor and the floor of the rest of the tour, which
     // raises `rest` (an earlier one's) where it can, a later state only adding lateness. Where

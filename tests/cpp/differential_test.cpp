@@ -3,7 +3,9 @@
 // instances (a long run: AH_DIFFERENTIAL_INSTANCES=200000).
 #include "penalties/time/schedule_simulation.hpp"
 #include "solver/current_schedule.hpp"
+#include "solver/rotation_prefix.hpp"
 #include "solver/solver.hpp"
+#include "solver/timed_candidate.hpp"
 #include "test_support.hpp"
 
 #include <algorithm>
@@ -579,6 +581,107 @@ TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
         }
     }
     EXPECT_GT(compared, 100'000);
+}
+
+// Under hours the scans' floors pass the clock's counts: for every candidate of late routes over
+// days and nights, the same verdict as on instants and, for those let through, the same check.
+TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
+    std::mt19937_64 rng(41);
+    using Kind = LocalMove::Kind;
+    long compared = 0;
+    long passed = 0;
+    for (int k = 0; k < 160; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = k % 2 == 0 ? late_instance(rng, 40) : nights_instance(rng);
+        const TimeScheduler& scheduler = *instance.scheduler;
+        if (!scheduler.operation_times) {
+            continue;
+        }
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        const std::size_t n = instance.distance.row_count();
+        std::optional<CurrentSchedule> cache = CurrentSchedule::make(scheduler, n);
+        if (!cache || !cache->stretches()) {
+            continue;
+        }
+        const Solution current = penalizer.penalize(shuffled_route(n, rng), false);
+        cache->refresh(scheduler, current.route, 0, SIZE_MAX);
+        // Bounds on counts come from bands built once enough counts asked for them: built here
+        // over the whole route, the two floors see the same ones.
+        for (std::size_t ask = 0; ask <= BandCounts::asks_before_counting; ++ask) {
+            for (const bool backward : {false, true}) {
+                cache->nights_bounded(CurrentSchedule::NightCount{0, n, 0, backward});
+            }
+        }
+        RotationPrefix prefix;
+        for (const LocalMove move : local_moves) {
+            const std::size_t least =
+                std::max<std::size_t>(1, move.amount == 0 ? 1 : move.amount - 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t j = i + least; j < n; ++j) {
+                    const Candidate candidate{move, i, j};
+                    TimedCandidate::FloorCheck counted{};
+                    TimedCandidate::FloorCheck timed{};
+                    bool counted_out = false;
+                    bool timed_out = false;
+                    const auto both = [&](auto kind) {
+                        constexpr Kind K = decltype(kind)::value;
+                        counted_out = TimedCandidate::floor_rules_out<K>(
+                            *cache, scheduler, current, candidate, counted);
+                        timed_out = TimedCandidate::floor_rules_out<K>(
+                            *cache, scheduler, current, candidate, timed, true);
+                    };
+                    switch (move.kind) {
+                    case Kind::reverse:
+                        both(std::integral_constant<Kind, Kind::reverse>{});
+                        break;
+                    case Kind::swap:
+                        both(std::integral_constant<Kind, Kind::swap>{});
+                        break;
+                    case Kind::rotate_right:
+                        both(std::integral_constant<Kind, Kind::rotate_right>{});
+                        break;
+                    case Kind::rotate_left:
+                        if (j < i + move.amount) {
+                            continue;
+                        }
+                        const RotationPrefix::State run =
+                            prefix.after(*cache, scheduler, current, i, move.amount, j);
+                        counted_out = TimedCandidate::rotated_left_rules_out(
+                            *cache, scheduler, current, candidate, run, prefix.start(), counted);
+                        timed_out = TimedCandidate::rotated_left_rules_out(*cache,
+                                                                           scheduler,
+                                                                           current,
+                                                                           candidate,
+                                                                           run,
+                                                                           prefix.start(),
+                                                                           timed,
+                                                                           true);
+                        break;
+                    }
+                    ASSERT_EQ(counted_out, timed_out)
+                        << "move " << static_cast<int>(move.kind) << "/" << move.amount << " at "
+                        << i << "," << j;
+                    ++compared;
+                    if (counted_out) {
+                        continue;
+                    }
+                    ++passed;
+                    ASSERT_EQ(counted.written, timed.written);
+                    if (!timed.written) {
+                        continue;
+                    }
+                    ASSERT_EQ(counted.state.end, timed.state.end);
+                    ASSERT_EQ(counted.state.lateness, timed.state.lateness);
+                    ASSERT_EQ(counted.start, timed.start);
+                    ASSERT_EQ(counted.bound, timed.bound);
+                    ASSERT_EQ(counted.rest, timed.rest);
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 200'000);
+    EXPECT_GT(passed, compared / 100);
+    std::printf("%ld floors compared, %ld let through\n", compared, passed);
 }
 
 // Accepting a move refreshes the caches only from its first position: after a chain of accepted
