@@ -1,6 +1,7 @@
 #include "solver/incremental.hpp"
 
 #include "error.hpp"
+#include "solver/late_scan.hpp"
 #include "solver/timed_candidate.hpp"
 
 #include <algorithm>
@@ -8,16 +9,6 @@
 #include <utility>
 
 namespace ambling_heron {
-namespace {
-
-// The cut of a question whether a candidate is better than current.
-Cut improving_cut(const Solution& current) {
-    const TimeReport& report = *current.time_report;
-    return Cut{true, report.lateness.seconds, report.traveling_time.seconds, Cut::unknown};
-}
-
-}  // namespace
-
 IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
                                            TourLength length,
                                            std::optional<CurrentSchedule> schedule,
@@ -100,9 +91,6 @@ void IncrementalEvaluator::accept(const Candidate& candidate) {
     refresh(i, j);
 }
 
-// How many candidates ahead a scan asks for the matrix entries it will read.
-constexpr std::size_t prefetch_distance = 8;
-
 std::size_t IncrementalEvaluator::first_improving(LocalMove move,
                                                   std::size_t i,
                                                   std::size_t from,
@@ -113,87 +101,12 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     if (travel_ && current_.time_report->lateness == Duration{}) {
         return first_improving_on_time(move, i, from, to);
     }
-    if (schedule_ && move.kind == LocalMove::Kind::rotate_left) {
-        // The candidates share their first run's states: each is a step on from the last.
-        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-        const std::int64_t lateness = current_.time_report->lateness.seconds;
-        for (std::size_t j = from; j < to; ++j) {
-            if (j < i + move.amount) {
-                // The whole segment turned: current itself.
-                if (improves({move, i, j})) {
-                    return j;
-                }
-                continue;
-            }
-            const RotationPrefix::State run =
-                rotation_prefix_.after(*schedule_, scheduler, current_, i, move.amount, j);
-            if (run.lateness > lateness) {
-                return to;  // lateness only grows along the run, which grows with j
-            }
-            // The check's own candidate, as in the scans below.
-            TimedCandidate::FloorCheck check;
-            if (TimedCandidate::rotated_left_rules_out(*schedule_,
-                                                       scheduler,
-                                                       current_,
-                                                       Candidate{move, i, j},
-                                                       run,
-                                                       rotation_prefix_.start(),
-                                                       check)) {
-                continue;
-            }
-            const Candidate candidate{move, i, j};
-            Cut cut = improving_cut(current_);
-            if (report_improves(candidate,
-                                TimedCandidate::rotated_left_past_floor(
-                                    *schedule_, scheduler, current_, candidate, cut, check))) {
-                return j;
-            }
-        }
-        return to;
+    // Under hours, with stretches, the floors pass the clock's counts: scans of their own, apart
+    // from the ones on instants, so that each inlines its one kind of floor.
+    if (schedule_ && schedule_->stretches() && schedule_->schedule().clock().hours) {
+        return first_improving_late<true>(move, i, from, to);
     }
-    const std::size_t n = current_.route.size();
-    if (schedule_ && schedule_->stretches()) {
-        // Most candidates are ruled out by their first floor: a loop compiled for the kind asks
-        // it, and improves judges the rest.
-        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-        const auto scan = [&](auto kind) {
-            for (std::size_t j = from; j < to; ++j) {
-                if (j + prefetch_distance < n) {
-                    prefetch(i, j + prefetch_distance);
-                }
-                // The check gets its own candidate, which never leaves the inline code: one
-                // that past_floor_improves also took lived in memory, stored in parts, and the
-                // check's copy read it back as one, which waited on those stores.
-                TimedCandidate::FloorCheck check;
-                if (!TimedCandidate::floor_rules_out<decltype(kind)::value>(
-                        *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
-                    past_floor_improves({move, i, j}, check)) {
-                    return j;
-                }
-            }
-            return to;
-        };
-        using Kind = LocalMove::Kind;
-        switch (move.kind) {
-        case Kind::reverse:
-            return scan(std::integral_constant<Kind, Kind::reverse>{});
-        case Kind::swap:
-            return scan(std::integral_constant<Kind, Kind::swap>{});
-        case Kind::rotate_right:
-            return scan(std::integral_constant<Kind, Kind::rotate_right>{});
-        case Kind::rotate_left:
-            break;
-        }
-    }
-    for (std::size_t j = from; j < to; ++j) {
-        if (j + prefetch_distance < n) {
-            prefetch(i, j + prefetch_distance);
-        }
-        if (improves({move, i, j})) {
-            return j;
-        }
-    }
-    return to;
+    return first_improving_late<false>(move, i, from, to);
 }
 
 std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
@@ -230,9 +143,10 @@ bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, st
     }
     const TimeScheduler& scheduler = *penalizer_->time_scheduler();
     TimedCandidate::FloorCheck check;
-    // The check's own candidate, as in first_improving's scans.
+    // The check's own candidate, as in first_improving's scans; its floor on instants, since the
+    // floors on counts are compiled for the late scans alone (see late_scan.hpp).
     const auto judged = [&](auto kind) {
-        return !TimedCandidate::floor_rules_out<decltype(kind)::value>(
+        return !TimedCandidate::floor_rules_out<decltype(kind)::value, false>(
                    *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
                past_floor_improves({move, i, j}, check);
     };

@@ -87,6 +87,11 @@ private:
     bool better(const Candidate& candidate, const TimeReport& report) const;
     // Keeps the report of a candidate found better for accept; true.
     bool found(const Candidate& candidate, const TimeReport& report) const;
+    // first_improving while current is late; OnCounts under hours with stretches (see
+    // TimedCandidate::floor_rules_out).
+    template <bool OnCounts>
+    std::size_t
+    first_improving_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     // first_improving while current is on time, with the travel's sums and bounds.
     std::size_t
     first_improving_on_time(LocalMove move, std::size_t i, std::size_t from, std::size_t to);

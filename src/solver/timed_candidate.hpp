@@ -64,17 +64,16 @@ public:
     // first floor's bound on it. Only where cache.stretches(). Inline, so that a scan over j asks
     // it of each candidate in its own loop, compiled for the kind; report_past_floor goes on for
     // the rest from `check`.
-    template <LocalMove::Kind K>
-    // Under hours the floor passes the clock's counts; `on_instants` has it pass instants, as
-    // without hours: the same figures, which the differential tests compare.
+    // With `OnCounts`, for hours only, the floor passes the clock's counts: the same figures as
+    // on instants, which the differential tests compare. A scan picks one for all its candidates.
+    template <LocalMove::Kind K, bool OnCounts>
     static bool floor_rules_out(const CurrentSchedule& cache,
                                 const TimeScheduler& scheduler,
                                 const Solution& current,
                                 const Candidate& candidate,
-                                FloorCheck& check,
-                                bool on_instants = false) {
+                                FloorCheck& check) {
         return TimedCandidate(cache, scheduler, current, candidate)
-            .floor_rules_out<K>(check, on_instants);
+            .floor_rules_out<K, OnCounts>(check);
     }
     // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
     // after the work at current's position j, where the candidate's first run ends (see
@@ -83,16 +82,19 @@ public:
     // rest's floor from where it ends: what the generic floor of the part gives, written out for
     // the one run. The scan differential tests judge these candidates against improves, which
     // takes the generic path.
+    // With `OnCounts`, for hours and stretches only, the part passes the clock's counts: the
+    // same check, which the differential tests compare. A scan picks one for all its candidates,
+    // so that each loop inlines one.
+    template <bool OnCounts>
     static bool rotated_left_rules_out(const CurrentSchedule& cache,
                                        const TimeScheduler& scheduler,
                                        const Solution& current,
                                        const Candidate& candidate,
                                        State run,
                                        std::int64_t start,
-                                       FloorCheck& check,
-                                       bool on_instants = false) {
+                                       FloorCheck& check) {
         return TimedCandidate(cache, scheduler, current, candidate)
-            .rotated_left_rules_out(run, start, check, on_instants);
+            .rotated_left_rules_out<OnCounts>(run, start, check);
     }
     static std::optional<TimeReport> rotated_left_past_floor(const CurrentSchedule& cache,
                                                              const TimeScheduler& scheduler,
@@ -257,8 +259,8 @@ private:
         }
         return candidate_.j;
     }
-    template <LocalMove::Kind K>
-    bool floor_rules_out(FloorCheck& check, bool on_instants) const {
+    template <LocalMove::Kind K, bool OnCounts>
+    bool floor_rules_out(FloorCheck& check) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         if ((K == LocalMove::Kind::rotate_right || K == LocalMove::Kind::rotate_left) &&
@@ -268,7 +270,7 @@ private:
         }
         check.written = true;
         const std::int64_t lateness = current_.time_report->lateness.seconds;
-        if (cache_.schedule().clock().hours && !on_instants) {
+        if constexpr (OnCounts) {
             return counted_floor_rules_out<K>(check, lateness);
         }
         check.state = cache_.start_at(scheduler_, current_, i, r_[first_source<K>()], check.start);
@@ -320,10 +322,8 @@ private:
         return false;
     }
     std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
-    bool rotated_left_rules_out(State state,
-                                std::int64_t start,
-                                FloorCheck& check,
-                                bool on_instants) const {
+    template <bool OnCounts>
+    bool rotated_left_rules_out(State state, std::int64_t start, FloorCheck& check) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         const std::size_t k = candidate_.move.amount;
@@ -334,7 +334,7 @@ private:
         // Into the moved part. A scan over j holds r[i] fixed, and the legs into it lie in one
         // row of the transposed copy.
         const std::int64_t into = cache_.travel_seconds_into(scheduler_, r_[j], r_[i]);
-        if (cache_.stretches() && cache_.schedule().clock().hours && !on_instants) {
+        if constexpr (OnCounts) {
             return counted_rotated_left_rules_out(state, into, start, check);
         }
         cache_.schedule().travel(state, into);
@@ -392,9 +392,10 @@ private:
     std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits (on its instant or, under hours, its count), and adds the run
-    // to the floor.
+    // to the floor. Always inline: a floor without hours, where the run is a sum, is a few
+    // instructions, which a call costs twice over.
     template <class S>
-    void add_run(
+    [[gnu::always_inline]] void add_run(
         SegmentFloor& floor, S& least, std::size_t first, std::size_t last, bool backward) const {
         S part = least;
         part.lateness = 0;

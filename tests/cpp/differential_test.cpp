@@ -625,10 +625,10 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                     bool timed_out = false;
                     const auto both = [&](auto kind) {
                         constexpr Kind K = decltype(kind)::value;
-                        counted_out = TimedCandidate::floor_rules_out<K>(
+                        counted_out = TimedCandidate::floor_rules_out<K, true>(
                             *cache, scheduler, current, candidate, counted);
-                        timed_out = TimedCandidate::floor_rules_out<K>(
-                            *cache, scheduler, current, candidate, timed, true);
+                        timed_out = TimedCandidate::floor_rules_out<K, false>(
+                            *cache, scheduler, current, candidate, timed);
                     };
                     switch (move.kind) {
                     case Kind::reverse:
@@ -646,16 +646,10 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                         }
                         const RotationPrefix::State run =
                             prefix.after(*cache, scheduler, current, i, move.amount, j);
-                        counted_out = TimedCandidate::rotated_left_rules_out(
+                        counted_out = TimedCandidate::rotated_left_rules_out<true>(
                             *cache, scheduler, current, candidate, run, prefix.start(), counted);
-                        timed_out = TimedCandidate::rotated_left_rules_out(*cache,
-                                                                           scheduler,
-                                                                           current,
-                                                                           candidate,
-                                                                           run,
-                                                                           prefix.start(),
-                                                                           timed,
-                                                                           true);
+                        timed_out = TimedCandidate::rotated_left_rules_out<false>(
+                            *cache, scheduler, current, candidate, run, prefix.start(), timed);
                         break;
                     }
                     ASSERT_EQ(counted_out, timed_out)
