@@ -392,10 +392,9 @@ private:
     std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits (on its instant or, under hours, its count), and adds the run
-    // to the floor. Always inline: a floor without hours, where the run is a sum, is a few
-    // instructions, which a call costs twice over.
+    // to the floor.
     template <class S>
-    [[gnu::always_inline]] void add_run(
+    void add_run(
         SegmentFloor& floor, S& least, std::size_t first, std::size_t last, bool backward) const {
         S part = least;
         part.lateness = 0;
