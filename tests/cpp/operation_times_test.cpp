@@ -1,8 +1,10 @@
 #include "penalties/time/operation_times.hpp"
 #include "test_support.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -65,7 +67,9 @@ TEST(OpenClock, QuotientByTheOpenLengthIsTheFloorDivision) {
         const OpenClock clock = OpenClock::of(OperationTimes{
             TimeOfDay{seconds_per_day - 1 - length, 0}, TimeOfDay{seconds_per_day - 1, 0}});
         ASSERT_EQ(clock.open_length, length);
-        const auto bound = static_cast<std::int64_t>(clock.fast_below);
+        // 2^63 for a length of 2, past the signed range.
+        const auto bound = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(clock.fast_below, std::numeric_limits<std::int64_t>::max()));
         std::vector<std::int64_t> counts{0, 1, -1, -length, INT64_MAX, INT64_MIN + 1};
         for (const std::int64_t near : {length,
                                         2 * length,
@@ -74,7 +78,9 @@ TEST(OpenClock, QuotientByTheOpenLengthIsTheFloorDivision) {
                                         bound,
                                         INT64_MAX / 2}) {
             for (std::int64_t offset = -2; offset <= 2; ++offset) {
-                counts.push_back(near + offset);
+                if (offset <= 0 || near <= std::numeric_limits<std::int64_t>::max() - offset) {
+                    counts.push_back(near + offset);
+                }
             }
         }
         for (const std::int64_t count : counts) {
