@@ -583,6 +583,30 @@ TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
     EXPECT_GT(compared, 100'000);
 }
 
+// Works that end while the clock is closed (jobs of zero at windows that open at night) and
+// moved parts that take no time, so that many floors end where their travel left, at night.
+Instance closed_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(6, 16));
+    Instance instance;
+    instance.distance = random_distances(rng, n);
+    TimeScheduler scheduler;
+    scheduler.operation_times = OperationTimes(TimeOfDay{8 * 3600, 0}, TimeOfDay{17 * 3600, 0});
+    scheduler.duration_matrix = testing::square<Duration>(
+        n, [&] { return Duration::of_seconds(uniform(0, 2) == 0 ? uniform(1, 3600) : 0); });
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(
+            Duration::of_seconds(uniform(0, 2) == 0 ? uniform(1, 3600) : 0));
+        const Instant start{testing::monday + uniform(0, 3 * 86'400), 0};
+        scheduler.time_windows.push_back(
+            TimeWindows{{TimeWindow(start, start + Duration::of_seconds(uniform(0, 3600)))}});
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
 // Under hours the scans' floors pass the clock's counts: for every candidate of late routes over
 // days and nights, the same verdict as on instants and, for those let through, the same check.
 TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
@@ -590,9 +614,11 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
     using Kind = LocalMove::Kind;
     long compared = 0;
     long passed = 0;
-    for (int k = 0; k < 160; ++k) {
+    for (int k = 0; k < 240; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
-        const Instance instance = k % 2 == 0 ? late_instance(rng, 40) : nights_instance(rng);
+        const Instance instance = k % 3 == 0   ? late_instance(rng, 40)
+                                  : k % 3 == 1 ? nights_instance(rng)
+                                               : closed_instance(rng);
         const TimeScheduler& scheduler = *instance.scheduler;
         if (!scheduler.operation_times) {
             continue;
