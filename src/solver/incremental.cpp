@@ -104,7 +104,7 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     // Under hours, with stretches, the floors pass the clock's counts: scans of their own, apart
     // from the ones on instants, so that each inlines its one kind of floor.
     if (schedule_ && schedule_->stretches() && schedule_->schedule().clock().hours) {
-        return first_improving_late<true>(move, i, from, to);
+        return first_improving_on_counts(move, i, from, to);
     }
     return first_improving_late<false>(move, i, from, to);
 }

@@ -88,10 +88,13 @@ private:
     // Keeps the report of a candidate found better for accept; true.
     bool found(const Candidate& candidate, const TimeReport& report) const;
     // first_improving while current is late; OnCounts under hours with stretches (see
-    // TimedCandidate::floor_rules_out).
+    // TimedCandidate::floor_rules_out). Inline in first_improving, and on counts in
+    // first_improving_on_counts, compiled apart (see late_scan.hpp).
     template <bool OnCounts>
-    std::size_t
+    [[gnu::always_inline]] std::size_t
     first_improving_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
+    std::size_t
+    first_improving_on_counts(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     // first_improving while current is on time, with the travel's sums and bounds.
     std::size_t
     first_improving_on_time(LocalMove move, std::size_t i, std::size_t from, std::size_t to);

@@ -2,8 +2,9 @@
 
 // The scans of first_improving while current is late, a template on whether their floors pass
 // the clock's counts (under hours, with stretches) or instants. The two are compiled in
-// translation units of their own: together in one, the compiler's limit on a unit's growth
-// stopped the inlining that each scan's loop needs.
+// translation units of their own, inline in first_improving (incremental.cpp) and in
+// first_improving_on_counts (late_scan.cpp): together in one, the compiler's limit on a unit's
+// growth stopped the inlining that each scan's loop needs.
 
 #include "solver/incremental.hpp"
 #include "solver/rotation_prefix.hpp"
@@ -25,10 +26,10 @@ inline Cut improving_cut(const Solution& current) {
 inline constexpr std::size_t prefetch_distance = 8;
 
 template <bool OnCounts>
-std::size_t IncrementalEvaluator::first_improving_late(LocalMove move,
-                                                       std::size_t i,
-                                                       std::size_t from,
-                                                       std::size_t to) {
+inline std::size_t IncrementalEvaluator::first_improving_late(LocalMove move,
+                                                              std::size_t i,
+                                                              std::size_t from,
+                                                              std::size_t to) {
     if (schedule_ && move.kind == LocalMove::Kind::rotate_left) {
         // The candidates share their first run's states: each is a step on from the last.
         const TimeScheduler& scheduler = *penalizer_->time_scheduler();
@@ -111,11 +112,5 @@ std::size_t IncrementalEvaluator::first_improving_late(LocalMove move,
     }
     return to;
 }
-
-// Instantiated in late_scan.cpp.
-extern template std::size_t IncrementalEvaluator::first_improving_late<true>(LocalMove,
-                                                                             std::size_t,
-                                                                             std::size_t,
-                                                                             std::size_t);
 
 }  // namespace ambling_heron
