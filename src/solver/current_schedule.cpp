@@ -232,9 +232,7 @@ void CurrentSchedule::pass_stretch_under_hours(
     OpenState counted{start, state.lateness};
     pass_stretch_on_counts(counted, first, last, backward, later);
     state.lateness = counted.lateness;
-    if (counted.count != start) {
-        state.end = clock.at_open_second(counted.count);
-    }
+    state.end = clock.instant_reached(state.end, start, counted.count);
 }
 
 void CurrentSchedule::pass_stretch_on_counts(

@@ -294,8 +294,7 @@ private:
         const std::size_t i = candidate_.i;
         const std::size_t first = r_[first_source<K>()];
         const OpenClock& clock = cache_.schedule().clock();
-        // The instant the segment's travel leaves from, and its count: a floor that moved
-        // nothing ends there.
+        // The instant the segment's travel leaves from, and its count.
         const State origin =
             i == 0 ? State{route_start(scheduler_, first).seconds, 0} : cache_.after_work(i - 1);
         if (origin.lateness > lateness) {
@@ -310,8 +309,7 @@ private:
         floor.runs = 0;
         const OpenState least = written_floor<K>(state, floor);
         floor.least =
-            State{least.count == origin_count ? origin.end : clock.at_open_second(least.count),
-                  least.lateness};
+            State{clock.instant_reached(origin.end, origin_count, least.count), least.lateness};
         check.rest = 0;
         check.bound = lateness_bound(
             State{0, state.lateness}, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
@@ -376,7 +374,7 @@ private:
         part.count +=
             cache_.travel_seconds(scheduler_, r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
         const std::int64_t rest =
-            rest_floor(j + 1, part.count == run_count ? run.end : clock.at_open_second(part.count));
+            rest_floor(j + 1, clock.instant_reached(run.end, run_count, part.count));
         std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
         if (bound > lateness) {
             return true;

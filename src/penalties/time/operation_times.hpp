@@ -111,6 +111,14 @@ struct OpenClock {
         return count + opens + nights_at(count) * closed_length();
     }
 
+    // The instant at which the clock reads `count`, reached by actions from the instant `from`,
+    // whose count is `from_count`: `from` itself where they took no time, since a closed instant
+    // counts as the next opening and at_open_second gives the closing before it.
+    std::int64_t
+    instant_reached(std::int64_t from, std::int64_t from_count, std::int64_t count) const {
+        return count == from_count ? from : at_open_second(count);
+    }
+
     // The night arithmetic of at_open_second, with hours: an action that ends when the clock
     // reaches `count` has waited out nights_at(count) nights, one more at each multiple of the
     // open length, each closed_length() seconds long.
