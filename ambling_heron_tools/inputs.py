@@ -11,7 +11,7 @@ import datetime
 import operator
 import warnings
 from collections.abc import Mapping
-from typing import Optional, TypedDict
+from typing import TypedDict
 
 # Whole seconds whose count of milliseconds fits in 64 signed bits: the module's duration range.
 MAX_SECONDS = 9_223_372_036_854_775
@@ -43,8 +43,12 @@ def _items(value: object, where: str) -> list[object]:
     """The items of a sequence argument, as solve() iterates them."""
     if isinstance(value, str):
         raise TypeError(f"{where} is of type str: expected a sequence")
-    if isinstance(value, Mapping) or not (hasattr(value, "__getitem__") and hasattr(value, "__iter__")):
-        raise TypeError(f"{where} is of type {type(value).__name__}: expected a sequence (a list, tuple or array)")
+    if isinstance(value, Mapping) or not (
+        hasattr(value, "__getitem__") and hasattr(value, "__iter__")
+    ):
+        raise TypeError(
+            f"{where} is of type {type(value).__name__}: expected a sequence (a list, tuple or array)"
+        )
     return list(value)
 
 
@@ -53,9 +57,15 @@ def _number(value: object, where: str) -> int:
     try:
         number = operator.index(value)  # type: ignore[arg-type]
     except TypeError:
-        hint = "; round float arrays with np.rint(a).astype(np.int64)" if isinstance(value, float) or (
-            type(value).__module__ == "numpy" and "float" in type(value).__name__) else ""
-        raise TypeError(f"{where} is {value!r} ({type(value).__name__}): expected a whole number{hint}") from None
+        hint = (
+            "; round float arrays with np.rint(a).astype(np.int64)"
+            if isinstance(value, float)
+            or (type(value).__module__ == "numpy" and "float" in type(value).__name__)
+            else ""
+        )
+        raise TypeError(
+            f"{where} is {value!r} ({type(value).__name__}): expected a whole number{hint}"
+        ) from None
     if not 0 <= number < _U64:
         raise ValueError(f"{where} is {number}: expected a number from 0 to 2**64 - 1")
     return number
@@ -79,8 +89,10 @@ def _pair(value: object, where: str) -> tuple[int, int]:
 def _rows(value: object, name: str, seconds: bool = False) -> list[list[int]]:
     rows = _items(value, name)
     number = _seconds if seconds else _number
-    return [[number(entry, f"{name}[{i}][{j}]") for j, entry in enumerate(_items(row, f"{name}[{i}]"))]
-            for i, row in enumerate(rows)]
+    return [
+        [number(entry, f"{name}[{i}][{j}]") for j, entry in enumerate(_items(row, f"{name}[{i}]"))]
+        for i, row in enumerate(rows)
+    ]
 
 
 def _count(count: int, what: str) -> str:
@@ -125,26 +137,48 @@ def check_inputs(
         raise ValueError("distance_matrix is empty: expected one row per location")
     for i, row in enumerate(distances):
         if len(row) < n:
-            raise ValueError(f"distance_matrix[{i}] has {_count(len(row), 'entry')}: "
-                             f"expected at least {n}, one per location")
+            raise ValueError(
+                f"distance_matrix[{i}] has {_count(len(row), 'entry')}: "
+                f"expected at least {n}, one per location"
+            )
 
-    durations = None if duration_matrix is None else _rows(duration_matrix, "duration_matrix", seconds=True)
-    jobs = None if job_durations is None else [
-        _seconds(job, f"job_durations[{i}]") for i, job in enumerate(_items(job_durations, "job_durations"))]
-    windows = None if time_windows is None else [
-        [_pair(window, f"time_windows[{i}][{j}]") for j, window in enumerate(_items(location, f"time_windows[{i}]"))]
-        for i, location in enumerate(_items(time_windows, "time_windows"))]
+    durations = (
+        None if duration_matrix is None else _rows(duration_matrix, "duration_matrix", seconds=True)
+    )
+    jobs = (
+        None
+        if job_durations is None
+        else [
+            _seconds(job, f"job_durations[{i}]")
+            for i, job in enumerate(_items(job_durations, "job_durations"))
+        ]
+    )
+    windows = (
+        None
+        if time_windows is None
+        else [
+            [
+                _pair(window, f"time_windows[{i}][{j}]")
+                for j, window in enumerate(_items(location, f"time_windows[{i}]"))
+            ]
+            for i, location in enumerate(_items(time_windows, "time_windows"))
+        ]
+    )
     hours = None if operation_times is None else _pair(operation_times, "operation_times")
     if time_limit is not None:
         limit = _seconds(time_limit, "time_limit")
         if limit == 0:
-            _warn("time_limit=0 has passed before the first descent: the result is the starting route "
-                  "0 ... n-1, unimproved; leave time_limit out for one descent")
+            _warn(
+                "time_limit=0 has passed before the first descent: the result is the starting route "
+                "0 ... n-1, unimproved; leave time_limit out for one descent"
+            )
 
     for i, location in enumerate(windows or []):
         for j, (start, end) in enumerate(location):
             if start > end:
-                raise ValueError(f"time_windows[{i}][{j}] is ({start}, {end}): its start is after its end")
+                raise ValueError(
+                    f"time_windows[{i}][{j}] is ({start}, {end}): its start is after its end"
+                )
     if hours is not None:
         _check_hours(*hours)
 
@@ -155,8 +189,10 @@ def check_inputs(
         if hours is not None:
             present.append("operation_times")
         if present:
-            _warn(f"{' and '.join(present)} given without {' and '.join(missing)}: a schedule needs "
-                  "duration_matrix, job_durations and time_windows, so solve() ignores them")
+            _warn(
+                f"{' and '.join(present)} given without {' and '.join(missing)}: a schedule needs "
+                "duration_matrix, job_durations and time_windows, so solve() ignores them"
+            )
         return
     assert durations is not None and jobs is not None and windows is not None
     _check_sizes(n, durations, jobs, windows)
@@ -167,45 +203,62 @@ def _check_hours(start: int, end: int) -> None:
     if end == start or (end - start) % _U64 == _DAY:
         return  # around the clock: the pair is not read further
     if start <= 24 and end <= 24:
-        _warn(f"operation_times is ({start}, {end}): these look like hours; expected seconds after "
-              f"midnight, e.g. ({start} * 3600, {end} * 3600)")
+        _warn(
+            f"operation_times is ({start}, {end}): these look like hours; expected seconds after "
+            f"midnight, e.g. ({start} * 3600, {end} * 3600)"
+        )
     start = _seconds(start, "operation_times[0]")
     end = _seconds(end, "operation_times[1]")
     opens, closes = start % _DAY, end % _DAY
     if opens >= closes:
-        raise ValueError(f"operation_times is ({start}, {end}), read modulo one day "
-                         f"{_clock(opens)}-{_clock(closes)}: expected opening before closing on the same "
-                         "day (hours cannot span midnight; write a closing at midnight as 86399)")
+        raise ValueError(
+            f"operation_times is ({start}, {end}), read modulo one day "
+            f"{_clock(opens)}-{_clock(closes)}: expected opening before closing on the same "
+            "day (hours cannot span midnight; write a closing at midnight as 86399)"
+        )
     if start >= _DAY or end >= _DAY:
-        _warn(f"operation_times is ({start}, {end}): read modulo one day that is "
-              f"{_clock(opens)}-{_clock(closes)}")
+        _warn(
+            f"operation_times is ({start}, {end}): read modulo one day that is "
+            f"{_clock(opens)}-{_clock(closes)}"
+        )
 
 
-def _check_sizes(n: int, durations: list[list[int]], jobs: list[int],
-                 windows: list[list[tuple[int, int]]]) -> None:
+def _check_sizes(
+    n: int, durations: list[list[int]], jobs: list[int], windows: list[list[tuple[int, int]]]
+) -> None:
     if len(durations) < n:
-        raise ValueError(f"duration_matrix has {_count(len(durations), 'row')}: expected at least {n}, "
-                         "one per location")
+        raise ValueError(
+            f"duration_matrix has {_count(len(durations), 'row')}: expected at least {n}, "
+            "one per location"
+        )
     for i, row in enumerate(durations[:n]):
         if len(row) < n:
-            raise ValueError(f"duration_matrix[{i}] has {_count(len(row), 'entry')}: "
-                             f"expected at least {n}, one per location")
+            raise ValueError(
+                f"duration_matrix[{i}] has {_count(len(row), 'entry')}: "
+                f"expected at least {n}, one per location"
+            )
     if len(jobs) < n:
-        raise ValueError(f"job_durations has {_count(len(jobs), 'entry')}: "
-                         f"expected at least {n}, one per location")
+        raise ValueError(
+            f"job_durations has {_count(len(jobs), 'entry')}: "
+            f"expected at least {n}, one per location"
+        )
     if len(windows) < n:
-        raise ValueError(f"time_windows has {_count(len(windows), 'list')}: expected at least {n}, "
-                         "one list of windows per location")
+        raise ValueError(
+            f"time_windows has {_count(len(windows), 'list')}: expected at least {n}, "
+            "one list of windows per location"
+        )
     for i, location in enumerate(windows[:n]):
         if not location:
-            raise ValueError(f"time_windows[{i}] is empty: the route could start there; give it one "
-                             "wide window, e.g. the whole planning horizon")
+            raise ValueError(
+                f"time_windows[{i}] is empty: the route could start there; give it one "
+                "wide window, e.g. the whole planning horizon"
+            )
 
 
 def _check_windows(windows: list[list[tuple[int, int]]]) -> None:
     """Warns once for each kind of likely mistake, naming the first window that shows it."""
-    early: Optional[str] = None
-    late: Optional[str] = None
+    early: str | None = None
+    late: str | None = None
     for i, location in enumerate(windows):
         for j, (start, end) in enumerate(location):
             if early is None and end < _END_OF_1970:
@@ -214,12 +267,16 @@ def _check_windows(windows: list[list[tuple[int, int]]]) -> None:
                 late = f"time_windows[{i}][{j}] is ({start}, {end}), in the year {_year(end)}"
         for j in range(1, len(location)):
             if location[j][0] < location[j - 1][0] or location[j][1] < location[j - 1][1]:
-                _warn(f"time_windows[{i}] is not in time order: window {j} {location[j]} comes before window "
-                      f"{j - 1} {location[j - 1]}; solve() takes them in the given order and counts lateness "
-                      "against the last one: sort them")
+                _warn(
+                    f"time_windows[{i}] is not in time order: window {j} {location[j]} comes before window "
+                    f"{j - 1} {location[j - 1]}; solve() takes them in the given order and counts lateness "
+                    "against the last one: sort them"
+                )
                 break
     if early is not None:
-        _warn(f"{early}: expected Unix timestamps (seconds since 1970-01-01 UTC), not seconds of the day; "
-              "add the day's midnight as a timestamp")
+        _warn(
+            f"{early}: expected Unix timestamps (seconds since 1970-01-01 UTC), not seconds of the day; "
+            "add the day's midnight as a timestamp"
+        )
     if late is not None:
         _warn(f"{late}: expected Unix timestamps in seconds, not milliseconds")

@@ -8,7 +8,7 @@ from __future__ import annotations
 
 from collections.abc import Sequence
 from pathlib import Path
-from typing import TYPE_CHECKING, Any, Optional, Union
+from typing import TYPE_CHECKING, Any
 
 import ambling_heron
 
@@ -28,13 +28,19 @@ def _matplotlib() -> Any:
         import matplotlib
         from matplotlib.backends import backend_agg
     except ImportError as error:
-        raise ImportError("ambling_heron_tools.plot needs matplotlib: "
-                          "pip install 'ambling_heron[plot]' (or pip install matplotlib)") from error
+        raise ImportError(
+            "ambling_heron_tools.plot needs matplotlib: "
+            "pip install 'ambling_heron[plot]' (or pip install matplotlib)"
+        ) from error
     return matplotlib, backend_agg
 
 
-def plot(result: ambling_heron.PyOutput, coordinates: Optional[Sequence[tuple[float, float]]] = None,
-         names: Optional[Sequence[str]] = None, path: Union[str, Path, None] = None) -> Figure:
+def plot(
+    result: ambling_heron.PyOutput,
+    coordinates: Sequence[tuple[float, float]] | None = None,
+    names: Sequence[str] | None = None,
+    path: str | Path | None = None,
+) -> Figure:
     """Draws the result: the tour over the (x, y) coordinates of each location when given, and
     the schedule when the result has one. Saves it to `path` when given; returns the Figure.
 
@@ -62,36 +68,67 @@ def plot(result: ambling_heron.PyOutput, coordinates: Optional[Sequence[tuple[fl
         for k, event in enumerate(schedule):
             location = event["location"]
             if event["kind"] == "wait" and k + 1 < len(schedule):
-                location = schedule[k + 1]["location"]  # a wait for a window or opening: the stop's row
+                location = schedule[k + 1][
+                    "location"
+                ]  # a wait for a window or opening: the stop's row
             row = position[location] if location is not None else len(position)
-            gantt.barh(row, (event["end"] - event["start"]) / 3600,
-                       left=(event["start"] - result.start_time) / 3600,
-                       color=COLOURS[event["kind"]], edgecolor="black", linewidth=0.3)
-        gantt.set_yticks(range(rows), [f"{order}: {label[k]}" for order, k in enumerate(result.route)]
-                         + ["travel, and waits on the way"], fontsize=8 if rows < 40 else 5)
+            gantt.barh(
+                row,
+                (event["end"] - event["start"]) / 3600,
+                left=(event["start"] - result.start_time) / 3600,
+                color=COLOURS[event["kind"]],
+                edgecolor="black",
+                linewidth=0.3,
+            )
+        gantt.set_yticks(
+            range(rows),
+            [f"{order}: {label[k]}" for order, k in enumerate(result.route)]
+            + ["travel, and waits on the way"],
+            fontsize=8 if rows < 40 else 5,
+        )
         gantt.invert_yaxis()
         gantt.set_xlabel("hours after the start of the schedule")
-        gantt.set_title(f"Schedule, {(result.end_time - result.start_time) / 3600:.1f} h, "
-                        f"lateness {result.lateness} s")
-        gantt.legend(handles=[Patch(color=COLOURS[kind], label=LABELS[kind]) for kind in COLOURS],
-                     loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=3, fontsize=8)
+        gantt.set_title(
+            f"Schedule, {(result.end_time - result.start_time) / 3600:.1f} h, "
+            f"lateness {result.lateness} s"
+        )
+        gantt.legend(
+            handles=[Patch(color=COLOURS[kind], label=LABELS[kind]) for kind in COLOURS],
+            loc="upper center",
+            bbox_to_anchor=(0.5, -0.1),
+            ncol=3,
+            fontsize=8,
+        )
     if path is not None:
         figure.savefig(path, dpi=110)
     return figure
 
 
-def _tour(axes: Axes, result: ambling_heron.PyOutput, coordinates: Sequence[tuple[float, float]],
-          label: list[str]) -> None:
+def _tour(
+    axes: Axes,
+    result: ambling_heron.PyOutput,
+    coordinates: Sequence[tuple[float, float]],
+    label: list[str],
+) -> None:
     closed = result.route + result.route[:1]
-    axes.plot([coordinates[k][0] for k in closed], [coordinates[k][1] for k in closed], "-o",
-              color="tab:blue", markersize=4, label="tour, in route order")
+    axes.plot(
+        [coordinates[k][0] for k in closed],
+        [coordinates[k][1] for k in closed],
+        "-o",
+        color="tab:blue",
+        markersize=4,
+        label="tour, in route order",
+    )
     first = coordinates[result.route[0]]
     axes.plot([first[0]], [first[1]], "s", color="tab:red", markersize=8, label="first stop")
     axes.set_title(f"Tour, distance {result.distance}")
     axes.legend(loc="best", fontsize=8)
     axes.margins(0.15)
-    _place_labels(axes, [coordinates[k] for k in result.route],
-                  [f"{order}: {label[k]}" for order, k in enumerate(result.route)])
+    _place_labels(
+        axes,
+        [coordinates[k] for k in result.route],
+        [f"{order}: {label[k]}" for order, k in enumerate(result.route)],
+    )
 
 
 def _place_labels(axes: Axes, points: list[tuple[float, float]], texts: list[str]) -> None:
@@ -110,22 +147,36 @@ def _place_labels(axes: Axes, points: list[tuple[float, float]], texts: list[str
     taken = [Bbox.from_extents(x - 4, y - 4, x + 4, y + 4) for x, y in marks]
     directions = [(1, 1), (1, -1), (-1, 1), (-1, -1), (1, 0), (-1, 0), (0, 1), (0, -1)]
     places = [(distance, dx, dy) for distance in (5, 14, 26, 40) for dx, dy in directions]
-    for point, text in zip(points, texts):
+    for point, text in zip(points, texts, strict=False):
         for distance, dx, dy in places:
             annotation = axes.annotate(
-                text, point, xytext=(dx * distance, dy * distance), textcoords="offset points",
-                fontsize=7, ha={1: "left", 0: "center", -1: "right"}[dx],
-                va={1: "bottom", 0: "center", -1: "top"}[dy])
+                text,
+                point,
+                xytext=(dx * distance, dy * distance),
+                textcoords="offset points",
+                fontsize=7,
+                ha={1: "left", 0: "center", -1: "right"}[dx],
+                va={1: "bottom", 0: "center", -1: "top"}[dy],
+            )
             box = annotation.get_window_extent().padded(2)
             if _inside(box, frame) and not any(box.overlaps(other) for other in taken):
                 break
             annotation.remove()
         else:  # crowded: further out, with a line to its point
-            annotation = axes.annotate(text, point, xytext=(0, -60), textcoords="offset points", fontsize=7,
-                                       ha="center", arrowprops={"arrowstyle": "-", "color": "grey"})
+            annotation = axes.annotate(
+                text,
+                point,
+                xytext=(0, -60),
+                textcoords="offset points",
+                fontsize=7,
+                ha="center",
+                arrowprops={"arrowstyle": "-", "color": "grey"},
+            )
             box = annotation.get_window_extent().padded(2)
         taken.append(box)
 
 
 def _inside(box: Bbox, frame: Bbox) -> bool:
-    return bool(frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1)
+    return bool(
+        frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1
+    )

@@ -10,7 +10,7 @@ from __future__ import annotations
 from collections.abc import Mapping
 from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass, field
-from typing import Any, Optional, Union
+from typing import Any
 
 import ambling_heron
 
@@ -26,7 +26,7 @@ class Failure:
     message: str
 
 
-def solve_plain(inputs: Mapping[str, Any], time_limit: Optional[int] = None) -> Union[ResultDict, Failure]:
+def solve_plain(inputs: Mapping[str, Any], time_limit: int | None = None) -> ResultDict | Failure:
     """One solve of solve()'s keyword arguments, as plain values that cross process boundaries.
 
     The internal error and the errors of argument conversion come back as a Failure.
@@ -42,8 +42,10 @@ def solve_plain(inputs: Mapping[str, Any], time_limit: Optional[int] = None) -> 
 class BestOf:
     """What k solves of one instance gave: the best by the module's order, and every failure."""
 
-    best: Optional[ResultDict]  # None when every solve failed
-    results: list[ResultDict] = field(default_factory=list)  # in the order the solves were submitted
+    best: ResultDict | None  # None when every solve failed
+    results: list[ResultDict] = field(
+        default_factory=list
+    )  # in the order the solves were submitted
     failures: list[str] = field(default_factory=list)  # the failures' messages
 
     @property
@@ -51,8 +53,9 @@ class BestOf:
         return sum(result["iterations"] for result in self.results)
 
 
-def best_of(inputs: Mapping[str, Any], k: int, time_limit: int,
-            workers: Optional[int] = None) -> BestOf:
+def best_of(
+    inputs: Mapping[str, Any], k: int, time_limit: int, workers: int | None = None
+) -> BestOf:
     """Runs k solves of one instance with one time limit in a pool of worker processes.
 
     With a limit, each solve restarts from its own random routes, so k solves on k cores give
@@ -66,7 +69,7 @@ def best_of(inputs: Mapping[str, Any], k: int, time_limit: int,
     return best_of_outcomes(outcomes)
 
 
-def best_of_outcomes(outcomes: list[Union[ResultDict, Failure]]) -> BestOf:
+def best_of_outcomes(outcomes: list[ResultDict | Failure]) -> BestOf:
     """The best of solve_plain() outcomes, failures kept as their messages."""
     results = [outcome for outcome in outcomes if not isinstance(outcome, Failure)]
     failures = [outcome.message for outcome in outcomes if isinstance(outcome, Failure)]

@@ -26,7 +26,7 @@ import math
 import re
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Any, Optional, Union
+from typing import Any
 
 from .inputs import SolveInputs
 
@@ -37,8 +37,10 @@ def _vrplib() -> Any:
     try:
         import vrplib
     except ImportError as error:
-        raise ImportError("ambling_heron_tools.readers needs vrplib: "
-                          "pip install 'ambling_heron[readers]' (or pip install vrplib)") from error
+        raise ImportError(
+            "ambling_heron_tools.readers needs vrplib: "
+            "pip install 'ambling_heron[readers]' (or pip install vrplib)"
+        ) from error
     return vrplib
 
 
@@ -50,18 +52,24 @@ def _repaired(text: str) -> str:
     """
     dimension = int(re.search(r"^\s*DIMENSION\s*:\s*(\d+)", text, re.M).group(1))  # type: ignore[union-attr]
     if not re.search(r"^\s*EDGE_WEIGHT_TYPE\s*:", text, re.M):
-        text = re.sub(r"^(\s*EDGE_WEIGHT_FORMAT\s*:)", r"EDGE_WEIGHT_TYPE : EXPLICIT\n\1", text, count=1, flags=re.M)
+        text = re.sub(
+            r"^(\s*EDGE_WEIGHT_FORMAT\s*:)",
+            r"EDGE_WEIGHT_TYPE : EXPLICIT\n\1",
+            text,
+            count=1,
+            flags=re.M,
+        )
     lines = text.splitlines()
     start = next(k for k, line in enumerate(lines) if line.strip() == "EDGE_WEIGHT_SECTION") + 1
     end = start
     while end < len(lines) and re.fullmatch(r"[\s\d.eE+-]+", lines[end]):
         end += 1
     values = " ".join(lines[start:end]).split()
-    rows = [" ".join(values[row * dimension:(row + 1) * dimension]) for row in range(dimension)]
+    rows = [" ".join(values[row * dimension : (row + 1) * dimension]) for row in range(dimension)]
     return "\n".join(lines[:start] + rows + lines[end:]) + "\n"
 
 
-def _parse(path: Union[str, Path]) -> dict[str, Any]:
+def _parse(path: str | Path) -> dict[str, Any]:
     vrplib = _vrplib()
     # EUC_2D distances are rounded here, from the coordinates, as TSPLIB rounds them.
     try:
@@ -82,7 +90,7 @@ class TsplibInstance:
 
     name: str
     matrix: list[list[int]]
-    coordinates: Optional[list[tuple[float, float]]]
+    coordinates: list[tuple[float, float]] | None
 
     def solve_inputs(self) -> SolveInputs:
         return {"distance_matrix": self.matrix}
@@ -114,24 +122,31 @@ class TsptwInstance:
         }
 
 
-def read_tsplib(path: Union[str, Path]) -> TsplibInstance:
+def read_tsplib(path: str | Path) -> TsplibInstance:
     """Reads a TSPLIB TSP file (EUC_2D, distances rounded to the nearest integer as TSPLIB
     rounds them) or an ATSP file (EXPLICIT FULL_MATRIX)."""
     data = _parse(path)
     name = str(data.get("name", Path(path).stem))
     if data.get("edge_weight_type") == "EUC_2D":
         points = [(float(x), float(y)) for x, y in data["node_coord"]]
-        matrix = [[int(math.sqrt((ax - bx) ** 2 + (ay - by) ** 2) + 0.5) for bx, by in points]
-                  for ax, ay in points]
+        matrix = [
+            [int(math.sqrt((ax - bx) ** 2 + (ay - by) ** 2) + 0.5) for bx, by in points]
+            for ax, ay in points
+        ]
         return TsplibInstance(name, matrix, points)
-    if data.get("edge_weight_type") != "EXPLICIT" or data.get("edge_weight_format") != "FULL_MATRIX":
+    if (
+        data.get("edge_weight_type") != "EXPLICIT"
+        or data.get("edge_weight_format") != "FULL_MATRIX"
+    ):
         raise ValueError(f"{path}: expected EUC_2D coordinates or an EXPLICIT FULL_MATRIX")
     return TsplibInstance(name, _matrix(data["edge_weight"]), None)
 
 
-def read_tsptw(path: Union[str, Path]) -> TsptwInstance:
+def read_tsptw(path: str | Path) -> TsptwInstance:
     """Reads an LKH-3 TSPTW file (FULL_MATRIX edge weights and a TIME_WINDOW_SECTION)."""
     data = _parse(path)
     n = int(data["dimension"])
     windows = [(int(ready), int(due)) for ready, due in data["time_window"][:n]]
-    return TsptwInstance(str(data.get("name", Path(path).stem)), _matrix(data["edge_weight"]), windows)
+    return TsptwInstance(
+        str(data.get("name", Path(path).stem)), _matrix(data["edge_weight"]), windows
+    )

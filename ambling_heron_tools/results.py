@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from collections.abc import Sequence
 from dataclasses import dataclass
-from typing import Optional, TypedDict, Union
+from typing import TypedDict
 
 import ambling_heron
 
@@ -30,7 +30,7 @@ class Stop:
 
 class Event(TypedDict):
     kind: str  # "work", "wait" or "travel"
-    location: Optional[int]  # the location of a work, None otherwise
+    location: int | None  # the location of a work, None otherwise
     start: int
     end: int
 
@@ -40,23 +40,23 @@ class ResultDict(TypedDict):
 
     route: list[int]
     distance: int
-    lateness: Optional[int]
-    duration: Optional[int]
-    working_time: Optional[int]
-    waiting_time: Optional[int]
-    traveling_time: Optional[int]
-    start_time: Optional[int]
-    end_time: Optional[int]
+    lateness: int | None
+    duration: int | None
+    working_time: int | None
+    waiting_time: int | None
+    traveling_time: int | None
+    start_time: int | None
+    end_time: int | None
     iterations: int
     time_taken_microseconds: int
-    schedule: Optional[list[Event]]
+    schedule: list[Event] | None
 
 
 def _kind(event: object) -> str:
     return type(event).__name__.removeprefix("PyEvent_").lower()
 
 
-def events(result: ambling_heron.PyOutput) -> Optional[list[Event]]:
+def events(result: ambling_heron.PyOutput) -> list[Event] | None:
     """The schedule as plain records, or None without time inputs."""
     if result.schedule is None:
         return None
@@ -64,8 +64,14 @@ def events(result: ambling_heron.PyOutput) -> Optional[list[Event]]:
     for event in result.schedule:
         (payload,) = event
         start, end = payload.window
-        plain.append({"kind": _kind(event), "location": getattr(payload, "location", None),
-                      "start": start, "end": end})
+        plain.append(
+            {
+                "kind": _kind(event),
+                "location": getattr(payload, "location", None),
+                "start": start,
+                "end": end,
+            }
+        )
     return plain
 
 
@@ -90,7 +96,12 @@ def result_dict(result: ambling_heron.PyOutput) -> ResultDict:
 def rank(result: ResultDict) -> tuple[int, ...]:
     """The module's order of results, smallest best: lateness, traveling time, duration, waiting
     time, then distance; distance alone without time inputs."""
-    figures = (result["lateness"], result["traveling_time"], result["duration"], result["waiting_time"])
+    figures = (
+        result["lateness"],
+        result["traveling_time"],
+        result["duration"],
+        result["waiting_time"],
+    )
     return tuple(figure for figure in figures if figure is not None) + (result["distance"],)
 
 
@@ -99,24 +110,34 @@ def _span(seconds: int) -> str:
     return f"{hours} h {rest // 60:02} min" if hours else f"{rest // 60} min {rest % 60:02} s"
 
 
-def summary(result: Union[ambling_heron.PyOutput, ResultDict]) -> str:
+def summary(result: ambling_heron.PyOutput | ResultDict) -> str:
     """One line: size, distance, the time figures when there are any, descents and search time."""
     plain = result if isinstance(result, dict) else result_dict(result)
     parts = [f"{len(plain['route'])} stops", f"distance {plain['distance']}"]
     if plain["lateness"] is not None:
         assert plain["duration"] is not None and plain["traveling_time"] is not None
         assert plain["waiting_time"] is not None and plain["working_time"] is not None
-        parts += [f"lateness {plain['lateness']} s", f"duration {_span(plain['duration'])}",
-                  f"working {_span(plain['working_time'])}", f"traveling {_span(plain['traveling_time'])}",
-                  f"waiting {_span(plain['waiting_time'])}"]
+        parts += [
+            f"lateness {plain['lateness']} s",
+            f"duration {_span(plain['duration'])}",
+            f"working {_span(plain['working_time'])}",
+            f"traveling {_span(plain['traveling_time'])}",
+            f"waiting {_span(plain['waiting_time'])}",
+        ]
     descents = plain["iterations"]
-    parts.append(f"{descents} descent{'' if descents == 1 else 's'} in "
-                 f"{plain['time_taken_microseconds'] / 1e6:.3f} s")
+    parts.append(
+        f"{descents} descent{'' if descents == 1 else 's'} in "
+        f"{plain['time_taken_microseconds'] / 1e6:.3f} s"
+    )
     return ", ".join(parts)
 
 
-def stops(result: ambling_heron.PyOutput, duration_matrix: Sequence[Sequence[int]],
-          job_durations: Sequence[int], time_windows: Sequence[Sequence[Window]]) -> list[Stop]:
+def stops(
+    result: ambling_heron.PyOutput,
+    duration_matrix: Sequence[Sequence[int]],
+    job_durations: Sequence[int],
+    time_windows: Sequence[Sequence[Window]],
+) -> list[Stop]:
     """One Stop per location of result.route, in visiting order, from the result's schedule.
 
     Takes the time inputs the result was solved with: the schedule's travel pieces do not say
@@ -129,14 +150,16 @@ def stops(result: ambling_heron.PyOutput, duration_matrix: Sequence[Sequence[int
     route = result.route
     position = 0  # the next event of the schedule
 
-    def take(kind: str, seconds: int, location: Optional[int]) -> Optional[tuple[int, int]]:
+    def take(kind: str, seconds: int, location: int | None) -> tuple[int, int] | None:
         """Consumes `seconds` of pieces of one kind and the waits among them: (first start, last end)."""
         nonlocal position
-        first: Optional[int] = None
+        first: int | None = None
         last = 0
         while seconds > 0:
             if position >= len(schedule):
-                raise ValueError("the schedule ends early: these are not the inputs it was solved with")
+                raise ValueError(
+                    "the schedule ends early: these are not the inputs it was solved with"
+                )
             event = schedule[position]
             position += 1
             if event["kind"] == "wait":
@@ -160,7 +183,9 @@ def stops(result: ambling_heron.PyOutput, duration_matrix: Sequence[Sequence[int
             start, end = work
             windows = time_windows[location]
             lateness = max(0, end - windows[-1][1]) if windows else 0
-        table.append(Stop(location, arrival, start, end, end - arrival - job if job > 0 else 0, lateness))
+        table.append(
+            Stop(location, arrival, start, end, end - arrival - job if job > 0 else 0, lateness)
+        )
         leg = take("travel", duration_matrix[location][route[(k + 1) % len(route)]], None)
         arrival = end if leg is None else leg[1]
     return table

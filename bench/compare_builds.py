@@ -20,15 +20,17 @@ import argparse
 import json
 import random
 import sys
+from collections.abc import Iterator
 from pathlib import Path
-from typing import Any, Iterator
+from typing import Any
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT))
 sys.path.insert(0, str(ROOT / "bench"))
 
-import ambling_heron  # noqa: E402
 from end_to_end import late_day, random_matrix  # noqa: E402
+
+import ambling_heron  # noqa: E402
 from ambling_heron_tools.readers import read_tsptw  # noqa: E402
 
 MONDAY = 1_704_067_200
@@ -43,7 +45,12 @@ def long_jobs(n: int, seed: int) -> dict[str, Any]:
     for _ in range(n):
         start = MONDAY + rng.randint(0, 5 * 86_400)
         spans = sorted(rng.sample(range(1, 60), 2 * rng.randint(1, 2)))
-        windows.append([(start + a * 86_400, start + b * 86_400) for a, b in zip(spans[::2], spans[1::2])])
+        windows.append(
+            [
+                (start + a * 86_400, start + b * 86_400)
+                for a, b in zip(spans[::2], spans[1::2], strict=False)
+            ]
+        )
     return {
         "distance_matrix": random_matrix(n, seed),
         "duration_matrix": [[rng.randint(0, 7200) for _ in range(n)] for _ in range(n)],
@@ -78,26 +85,47 @@ def instances() -> Iterator[tuple[str, dict[str, Any]]]:
 
 
 def outcome(result: ambling_heron.PyOutput) -> dict[str, Any]:
-    figures = ["route", "distance", "lateness", "duration", "working_time", "waiting_time",
-               "traveling_time", "start_time", "end_time", "iterations"]
+    figures = [
+        "route",
+        "distance",
+        "lateness",
+        "duration",
+        "working_time",
+        "waiting_time",
+        "traveling_time",
+        "start_time",
+        "end_time",
+        "iterations",
+    ]
     record: dict[str, Any] = {name: getattr(result, name) for name in figures}
     schedule = result.schedule
-    record["schedule"] = None if schedule is None else [
-        [type(ev).__name__, getattr(ev._0, "location", None), list(ev._0.window)] for ev in schedule
-    ]
+    record["schedule"] = (
+        None
+        if schedule is None
+        else [
+            [type(ev).__name__, getattr(ev._0, "location", None), list(ev._0.window)]
+            for ev in schedule
+        ]
+    )
     return record
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     parser.add_argument("--compare", nargs=2, metavar="FILE", help="compare two earlier outputs")
     args = parser.parse_args()
     if args.compare:
         first, second = (json.loads(Path(name).read_text()) for name in args.compare)
         differ = [name for name in first if first[name] != second.get(name)]
-        print(f"{len(first)} instances, {len(differ)} differ{': ' if differ else ''}{', '.join(differ)}")
+        print(
+            f"{len(first)} instances, {len(differ)} differ{': ' if differ else ''}{', '.join(differ)}"
+        )
         sys.exit(1 if differ or first.keys() != second.keys() else 0)
-    print(json.dumps({name: outcome(ambling_heron.solve(**inputs)) for name, inputs in instances()}))
+    print(
+        json.dumps({name: outcome(ambling_heron.solve(**inputs)) for name, inputs in instances()})
+    )
 
 
 if __name__ == "__main__":

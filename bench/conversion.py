@@ -66,7 +66,9 @@ def main() -> None:
     for _ in range(args.rounds):
         for python in args.pythons:
             command = [python, __file__, "--child", "--repeats", str(args.repeats), "--sizes"]
-            out = subprocess.run(command + [str(n) for n in args.sizes], capture_output=True, text=True, check=True)
+            out = subprocess.run(
+                command + [str(n) for n in args.sizes], capture_output=True, text=True, check=True
+            )
             runs[python].append(json.loads(out.stdout))
     keys = list(runs[args.pythons[0]][0])
     first = args.pythons[0]
@@ -74,7 +76,10 @@ def main() -> None:
     print("|---" * (len(args.pythons) + 1) + "|")
     for key in keys:
         medians = [statistics.median(run[key] for run in runs[python]) for python in args.pythons]
-        cells = [f"{m * 1e3:.1f} ms" + ("" if p == first else f" ({medians[0] / m:.2f}x)") for p, m in zip(args.pythons, medians)]
+        cells = [
+            f"{m * 1e3:.1f} ms" + ("" if p == first else f" ({medians[0] / m:.2f}x)")
+            for p, m in zip(args.pythons, medians, strict=False)
+        ]
         print(f"| {key} | " + " | ".join(cells) + " |")
 
 

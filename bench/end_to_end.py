@@ -50,22 +50,30 @@ def main() -> None:
         matrix = random_matrix(n, 42)
         started = time.perf_counter()
         result = ambling_heron.solve(matrix)
-        print(f"  distance only, n={n:4}: {time.perf_counter() - started:8.3f} s "
-              f"(distance {result.distance})")
+        print(
+            f"  distance only, n={n:4}: {time.perf_counter() - started:8.3f} s "
+            f"(distance {result.distance})"
+        )
     for n in (50, 100):
         inputs = late_day(n, 42)
         started = time.perf_counter()
         result = ambling_heron.solve(**inputs)
-        print(f"  time windows,  n={n:4}: {time.perf_counter() - started:8.3f} s "
-              f"(lateness {result.lateness} s)")
+        print(
+            f"  time windows,  n={n:4}: {time.perf_counter() - started:8.3f} s "
+            f"(lateness {result.lateness} s)"
+        )
 
     print(f"descents completed with time_limit={args.limit} at n=100")
     result = ambling_heron.solve(random_matrix(100, 42), time_limit=args.limit)
-    print(f"  distance only: {result.iterations} descents, "
-          f"{result.iterations / args.limit:.2f} per second")
+    print(
+        f"  distance only: {result.iterations} descents, "
+        f"{result.iterations / args.limit:.2f} per second"
+    )
     result = ambling_heron.solve(**late_day(100, 42), time_limit=args.limit)
-    print(f"  time windows:  {result.iterations} descents, "
-          f"{result.iterations / args.limit:.2f} per second")
+    print(
+        f"  time windows:  {result.iterations} descents, "
+        f"{result.iterations / args.limit:.2f} per second"
+    )
 
 
 if __name__ == "__main__":

@@ -11,8 +11,9 @@ import argparse
 import statistics
 import time
 
-import ambling_heron
 from end_to_end import late_day, random_matrix
+
+import ambling_heron
 
 
 def inputs(n: int, windows: bool) -> dict[str, object]:
@@ -20,8 +21,12 @@ def inputs(n: int, windows: bool) -> dict[str, object]:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--limit", type=int, default=5, help="seconds of the descents-per-second runs")
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    parser.add_argument(
+        "--limit", type=int, default=5, help="seconds of the descents-per-second runs"
+    )
     parser.add_argument("--repeat", type=int, default=3, help="runs per overrun figure")
     args = parser.parse_args()
 
@@ -33,8 +38,9 @@ def main() -> None:
             row.append(f"{result.iterations / (result.time_taken_microseconds / 1e6):9.2f}")
         print(f"  n={n:5}: distance only {row[0]}/s   late day {row[1]}/s")
 
-    print("time past a 1 s limit (the search's own measure, median and most of "
-          f"{args.repeat} runs)")
+    print(
+        f"time past a 1 s limit (the search's own measure, median and most of {args.repeat} runs)"
+    )
     for n in (100, 300, 1000):
         row = []
         for windows in (False, True):

@@ -60,10 +60,14 @@ def solve_one(file: Path, best: int, time_limit: int) -> dict[str, object]:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     parser.add_argument("names", nargs="*", help="instances to solve (default: all)")
     parser.add_argument("--time-limit", type=int, default=5, help="seconds per instance")
-    parser.add_argument("--data", type=Path, default=DEFAULT_DATA, help="a folder of sets with best_known.csv files")
+    parser.add_argument(
+        "--data", type=Path, default=DEFAULT_DATA, help="a folder of sets with best_known.csv files"
+    )
     args = parser.parse_args()
 
     known = best_known(args.data)
@@ -76,12 +80,16 @@ def main() -> None:
     missing = [str(known[name][0]) for name in names if not known[name][0].exists()]
     if missing:
         parser.error(f"instance file missing: {missing[0]}")
-    print(f"{'instance':<14} {'n':>4} {'lateness':>9} {'cost':>12} {'best known':>11} {'gap':>8} {'descents':>9}")
+    print(
+        f"{'instance':<14} {'n':>4} {'lateness':>9} {'cost':>12} {'best known':>11} {'gap':>8} {'descents':>9}"
+    )
     for name in names:
         file, best = known[name]
         row = solve_one(file, best, args.time_limit)
-        print(f"{row['instance']:<14} {row['n']:>4} {row['lateness']!s:>9} {row['cost']:>12.1f} "
-              f"{row['best']:>11} {row['gap']:>7.1f}% {row['descents']:>9}")
+        print(
+            f"{row['instance']:<14} {row['n']:>4} {row['lateness']!s:>9} {row['cost']:>12.1f} "
+            f"{row['best']:>11} {row['gap']:>7.1f}% {row['descents']:>9}"
+        )
 
 
 if __name__ == "__main__":

@@ -24,12 +24,12 @@ from __future__ import annotations
 import argparse
 import time
 
+from benchmark_instances import DEFAULT_DATA, SCALE, best_known
 from dask.distributed import Client, LocalCluster
 
 from ambling_heron_tools import SolveInputs, solve_plain
 from ambling_heron_tools.pool import best_of_outcomes
 from ambling_heron_tools.readers import read_tsplib, read_tsptw
-from benchmark_instances import DEFAULT_DATA, SCALE, best_known
 
 
 def load(name: str) -> SolveInputs:
@@ -41,12 +41,22 @@ def load(name: str) -> SolveInputs:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("names", nargs="*", default=["n20w20.001", "n40w40.001", "berlin52"],
-                        help="bundled instances (see benchmark_instances.py)")
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
+    parser.add_argument(
+        "names",
+        nargs="*",
+        default=["n20w20.001", "n40w40.001", "berlin52"],
+        help="bundled instances (see benchmark_instances.py)",
+    )
     parser.add_argument("--scheduler", help="address of a running Dask scheduler to join")
-    parser.add_argument("--workers", type=int, default=2, help="worker processes of the local cluster")
-    parser.add_argument("--restarts", type=int, default=2, help="solves of each instance, best kept")
+    parser.add_argument(
+        "--workers", type=int, default=2, help="worker processes of the local cluster"
+    )
+    parser.add_argument(
+        "--restarts", type=int, default=2, help="solves of each instance, best kept"
+    )
     parser.add_argument("--time-limit", type=int, default=1, help="seconds per solve")
     args = parser.parse_args()
     known = best_known(DEFAULT_DATA)
@@ -57,15 +67,20 @@ def main() -> None:
     if args.scheduler:
         client = Client(args.scheduler)
     else:
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                               dashboard_address=None)
+        cluster = LocalCluster(
+            n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None
+        )
         client = Client(cluster)
     with client:
         started = time.perf_counter()
         # pure=False: identical calls are separate solves with their own random restarts.
-        futures = {name: [client.submit(solve_plain, load(name), args.time_limit, pure=False)
-                          for _ in range(args.restarts)]
-                   for name in args.names}
+        futures = {
+            name: [
+                client.submit(solve_plain, load(name), args.time_limit, pure=False)
+                for _ in range(args.restarts)
+            ]
+            for name in args.names
+        }
         outcomes = {name: best_of_outcomes(client.gather(runs)) for name, runs in futures.items()}
         wall = time.perf_counter() - started
     for name, outcome in outcomes.items():
@@ -75,9 +90,13 @@ def main() -> None:
             continue
         late = "-" if row["lateness"] is None else row["lateness"]
         cost = row["distance"] if row["traveling_time"] is None else row["traveling_time"] / SCALE
-        print(f"{name:<14} lateness {late!s:>4}  cost {cost:>10.1f}  best of {len(outcome.results)} solves, "
-              f"{outcome.descents} descents")
-    print(f"{len(args.names)} instances x {args.restarts} solves of {args.time_limit} s in {wall:.1f} s")
+        print(
+            f"{name:<14} lateness {late!s:>4}  cost {cost:>10.1f}  best of {len(outcome.results)} solves, "
+            f"{outcome.descents} descents"
+        )
+    print(
+        f"{len(args.names)} instances x {args.restarts} solves of {args.time_limit} s in {wall:.1f} s"
+    )
 
 
 if __name__ == "__main__":

@@ -48,7 +48,10 @@ STOPS = [
 def metres(a: Stop, b: Stop) -> int:
     """Great-circle distance, rounded to whole metres."""
     la1, lo1, la2, lo2 = map(math.radians, (a.lat, a.lon, b.lat, b.lon))
-    h = math.sin((la2 - la1) / 2) ** 2 + math.cos(la1) * math.cos(la2) * math.sin((lo2 - lo1) / 2) ** 2
+    h = (
+        math.sin((la2 - la1) / 2) ** 2
+        + math.cos(la1) * math.cos(la2) * math.sin((lo2 - lo1) / 2) ** 2
+    )
     return round(2 * 6_371_000 * math.asin(math.sqrt(h)))
 
 

@@ -2,9 +2,10 @@
 
 from __future__ import annotations
 
+from delivery_day import STOPS, clock, inputs, minutes
+
 import ambling_heron
 from ambling_heron_tools import check_inputs, stops, summary
-from delivery_day import STOPS, clock, inputs, minutes
 
 
 def print_schedule(result: ambling_heron.PyOutput) -> None:
@@ -25,27 +26,35 @@ def main() -> None:
     plain = ambling_heron.solve(day["distance_matrix"])
     print("Shortest tour by distance alone (one descent from the identity route):")
     print("  route:", " -> ".join(str(k) for k in plain.route))
-    print(f"  distance: {plain.distance} m, iterations: {plain.iterations}, "
-          f"time taken: {plain.time_taken_microseconds} us")
+    print(
+        f"  distance: {plain.distance} m, iterations: {plain.iterations}, "
+        f"time taken: {plain.time_taken_microseconds} us"
+    )
 
     result = ambling_heron.solve(**day, time_limit=1)
     print()
     print("Deliveries on Monday 2026-12-21, hours 08:00-17:00, best route found in 1 s:")
     print("  route:", " -> ".join(STOPS[k].name.split(",")[0] for k in result.route))
-    print(f"  distance: {result.distance} m, iterations: {result.iterations}, "
-          f"time taken: {result.time_taken_microseconds} us")
+    print(
+        f"  distance: {result.distance} m, iterations: {result.iterations}, "
+        f"time taken: {result.time_taken_microseconds} us"
+    )
     assert result.start_time is not None and result.end_time is not None  # time inputs given
-    print(f"  start {clock(result.start_time)}, end {clock(result.end_time)}; "
-          f"lateness {minutes(result.lateness)}, working {minutes(result.working_time)}, "
-          f"waiting {minutes(result.waiting_time)}, traveling {minutes(result.traveling_time)}, "
-          f"duration {minutes(result.duration)}")
+    print(
+        f"  start {clock(result.start_time)}, end {clock(result.end_time)}; "
+        f"lateness {minutes(result.lateness)}, working {minutes(result.working_time)}, "
+        f"waiting {minutes(result.waiting_time)}, traveling {minutes(result.traveling_time)}, "
+        f"duration {minutes(result.duration)}"
+    )
     print_schedule(result)
     print()
     print("  Per stop:")
     print(f"  {'arrive':>6}  {'start':>5}  {'end':>5}  {'wait':>6}  {'late':>5}  stop")
     for stop in stops(result, day["duration_matrix"], day["job_durations"], day["time_windows"]):
-        print(f"  {clock(stop.arrival):>6}  {clock(stop.start):>5}  {clock(stop.end):>5}  "
-              f"{minutes(stop.wait):>6}  {minutes(stop.lateness):>5}  {STOPS[stop.location].name}")
+        print(
+            f"  {clock(stop.arrival):>6}  {clock(stop.start):>5}  {clock(stop.end):>5}  "
+            f"{minutes(stop.wait):>6}  {minutes(stop.lateness):>5}  {STOPS[stop.location].name}"
+        )
     print()
     print("  In one line:", summary(result))
 

@@ -21,7 +21,9 @@ from ambling_heron_tools import ResultDict, result_dict
 def random_instance(seed: int, n: int = 60) -> list[list[int]]:
     rng = random.Random(seed)
     points = [(rng.uniform(0, 1000), rng.uniform(0, 1000)) for _ in range(n)]
-    return [[round(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5) for bx, by in points] for ax, ay in points]
+    return [
+        [round(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5) for bx, by in points] for ax, ay in points
+    ]
 
 
 def solve_to_dict(seed: int, time_limit: int) -> ResultDict:
@@ -30,7 +32,9 @@ def solve_to_dict(seed: int, time_limit: int) -> ResultDict:
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--time-limit", type=int, default=2)
     parser.add_argument("--instances", type=int, default=8)
@@ -38,7 +42,9 @@ def main() -> None:
 
     started = time.perf_counter()
     with ProcessPoolExecutor(max_workers=args.workers) as pool:
-        futures = [pool.submit(solve_to_dict, seed, args.time_limit) for seed in range(args.instances)]
+        futures = [
+            pool.submit(solve_to_dict, seed, args.time_limit) for seed in range(args.instances)
+        ]
         results = [future.result() for future in futures]
     wall = time.perf_counter() - started
     for seed, row in enumerate(results):

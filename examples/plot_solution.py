@@ -10,17 +10,24 @@ from __future__ import annotations
 import sys
 from pathlib import Path
 
+from delivery_day import STOPS, inputs
+
 import ambling_heron
 from ambling_heron_tools.plot import plot
-from delivery_day import STOPS, inputs
 
 
 def main() -> int:
-    output = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent / "output" / "delivery_day.png"
+    output = (
+        Path(sys.argv[1])
+        if len(sys.argv) > 1
+        else Path(__file__).parent / "output" / "delivery_day.png"
+    )
     output.parent.mkdir(parents=True, exist_ok=True)
     result = ambling_heron.solve(**inputs(), time_limit=1)
     try:
-        plot(result, [(stop.lon, stop.lat) for stop in STOPS], [stop.name for stop in STOPS], output)
+        plot(
+            result, [(stop.lon, stop.lat) for stop in STOPS], [stop.name for stop in STOPS], output
+        )
     except ImportError as error:
         print(error, file=sys.stderr)
         return 1

@@ -47,4 +47,4 @@ def random_matrix(n: int, seed: int, high: int = 1000) -> list[list[int]]:
 
 def tour_distance(matrix: list[list[int]], route: list[int]) -> int:
     """The closed tour's length, return leg included."""
-    return sum(matrix[a][b] for a, b in zip(route, route[1:] + route[:1]))
+    return sum(matrix[a][b] for a, b in zip(route, route[1:] + route[:1], strict=False))

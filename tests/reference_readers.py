@@ -38,7 +38,7 @@ def read_tsptw(path: str | Path) -> tuple[str, list[list[int]], list[tuple[int, 
     header, sections = _sections(path)
     n = int(header["DIMENSION"])
     values = _numbers(sections["EDGE_WEIGHT_SECTION"])
-    matrix = [values[row * n:(row + 1) * n] for row in range(n)]
+    matrix = [values[row * n : (row + 1) * n] for row in range(n)]
     windows = []
     for line in sections["TIME_WINDOW_SECTION"][:n]:
         _, ready, due = line.split()
@@ -59,8 +59,10 @@ def read_tsplib(path: str | Path) -> tuple[list[list[int]], list[tuple[float, fl
         for line in sections["NODE_COORD_SECTION"][:n]:
             _, x, y = line.split()
             points.append((float(x), float(y)))
-        matrix = [[int(math.sqrt((ax - bx) ** 2 + (ay - by) ** 2) + 0.5) for bx, by in points]
-                  for ax, ay in points]
+        matrix = [
+            [int(math.sqrt((ax - bx) ** 2 + (ay - by) ** 2) + 0.5) for bx, by in points]
+            for ax, ay in points
+        ]
         return matrix, points
     values = _numbers(sections["EDGE_WEIGHT_SECTION"])
-    return [values[row * n:(row + 1) * n] for row in range(n)], None
+    return [values[row * n : (row + 1) * n] for row in range(n)], None

@@ -10,9 +10,9 @@ import textwrap
 import time
 
 import pytest
+from instances import MONDAY
 
 from ambling_heron import solve
-from instances import MONDAY
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 posix_only = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals and LD_PRELOAD")
@@ -41,7 +41,9 @@ def test_long_jobs_under_short_hours_with_windows_ahead_end_promptly(alarm):
     matrix = [[0 if a == b else 1 + (7 * a + 3 * b) % 10 for b in range(n)] for a in range(n)]
     travel = [[0 if a == b else 60 for b in range(n)] for a in range(n)]
     alarm(30)
-    result = solve(matrix, travel, [job] + [60] * (n - 1), [[(MONDAY, MONDAY + 10**12)]] * n, (0, 1))
+    result = solve(
+        matrix, travel, [job] + [60] * (n - 1), [[(MONDAY, MONDAY + 10**12)]] * n, (0, 1)
+    )
     alarm(0)
     assert result.lateness == 0
     assert result.working_time == job + 60 * (n - 1)
@@ -57,7 +59,9 @@ def test_long_jobs_keep_the_time_limit(alarm):
     matrix = [[0 if a == b else 1 + (7 * a + 3 * b) % 10 for b in range(n)] for a in range(n)]
     travel = [[0 if a == b else 60 for b in range(n)] for a in range(n)]
     alarm(30)
-    result = solve(matrix, travel, [10**5] * n, [[(MONDAY, MONDAY + 10**12)]] * n, (0, 1), time_limit=1)
+    result = solve(
+        matrix, travel, [10**5] * n, [[(MONDAY, MONDAY + 10**12)]] * n, (0, 1), time_limit=1
+    )
     alarm(0)
     assert result.iterations > 1 and result.lateness == 0
 
@@ -90,7 +94,16 @@ def compile_clock_step(tmp_path) -> str:
     # The compiler runs without the sanitizer runtime that the sanitized test run preloads.
     env = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
     subprocess.run(
-        [compiler, "-shared", "-fPIC", "-O1", "-o", library, os.path.join(HERE, "helpers", "clock_step.c"), "-ldl"],
+        [
+            compiler,
+            "-shared",
+            "-fPIC",
+            "-O1",
+            "-o",
+            library,
+            os.path.join(HERE, "helpers", "clock_step.c"),
+            "-ldl",
+        ],
         check=True,
         env=env,
     )
@@ -213,7 +226,9 @@ def test_daemon_threads_inside_the_module_at_exit_end_cleanly(index, call):
     codes = []
     for _ in range(2):
         children = [
-            subprocess.Popen([sys.executable, "-c", code], cwd=HERE, stderr=subprocess.PIPE, text=True)
+            subprocess.Popen(
+                [sys.executable, "-c", code], cwd=HERE, stderr=subprocess.PIPE, text=True
+            )
             for _ in range(10)
         ]
         for child in children:
@@ -227,8 +242,13 @@ def test_ctrl_c_reaches_the_recording_of_a_long_schedule():
     # One location and a job of 4 * 10^6 s under one open second a day: the search is over at
     # once, and recording its 8 * 10^6 events takes the rest of the call. Ctrl-C, sent a third
     # of the way in, surfaced only when the recording was done.
-    inputs = dict(distance_matrix=[[0]], duration_matrix=[[0]], job_durations=[4 * 10**6],
-                  time_windows=[[(MONDAY, MONDAY + 10**12)]], operation_times=(0, 1))
+    inputs = dict(
+        distance_matrix=[[0]],
+        duration_matrix=[[0]],
+        job_durations=[4 * 10**6],
+        time_windows=[[(MONDAY, MONDAY + 10**12)]],
+        operation_times=(0, 1),
+    )
     started = time.monotonic()
     assert len(solve(**inputs).schedule) == 8 * 10**6 - 1  # the last night is no wait
     whole = time.monotonic() - started

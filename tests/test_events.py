@@ -1,9 +1,9 @@
 """The schedule as event objects."""
 
 import pytest
+from instances import HOUR, at
 
 from ambling_heron import solve
-from instances import HOUR, at
 
 
 @pytest.fixture(scope="module")
@@ -47,8 +47,16 @@ def test_class_surface(classes):
     event, events, payloads = classes
     assert event.__name__ == "PyEvent" and event.__module__ == "builtins"
     assert event.__doc__ is None
-    assert [name for name in vars(event) if name in ("Work", "Wait", "Travel")] == ["Work", "Wait", "Travel"]
-    for variant, name in [(event.Work, "PyEvent_Work"), (event.Wait, "PyEvent_Wait"), (event.Travel, "PyEvent_Travel")]:
+    assert [name for name in vars(event) if name in ("Work", "Wait", "Travel")] == [
+        "Work",
+        "Wait",
+        "Travel",
+    ]
+    for variant, name in [
+        (event.Work, "PyEvent_Work"),
+        (event.Wait, "PyEvent_Wait"),
+        (event.Travel, "PyEvent_Travel"),
+    ]:
         assert variant.__name__ == variant.__qualname__ == name
         assert variant.__module__ == "builtins"
         assert variant.__mro__ == (variant, event, object)
@@ -73,7 +81,9 @@ def test_class_surface(classes):
         lambda e, ev, p: setattr(ev["wait"]._0, "__class__", p["PyWork"]),
         lambda e, ev, p: setattr(e, "Work", e.Wait),
         lambda e, ev, p: setattr(e.Work, "__match_args__", ()),
-        lambda e, ev, p: setattr(e.Travel, "__new__", staticmethod(lambda cls: object.__new__(cls))),
+        lambda e, ev, p: setattr(
+            e.Travel, "__new__", staticmethod(lambda cls: object.__new__(cls))
+        ),
         lambda e, ev, p: setattr(p["PyWork"], "location", property(lambda self: 0)),
     ],
     ids=["event class", "payload class", "variant attribute", "match args", "__new__", "property"],
@@ -141,12 +151,30 @@ def test_construction_from_a_payload(classes):
 @pytest.mark.parametrize(
     "call, message",
     [
-        (lambda e, ev: e.Work(ev["wait"]._0), "argument '_0': 'PyWait' object cannot be converted to 'PyWork'"),
-        (lambda e, ev: e.Wait(ev["work"]._0), "argument '_0': 'PyWork' object cannot be converted to 'PyWait'"),
-        (lambda e, ev: e.Travel(5), "argument '_0': 'int' object cannot be converted to 'PyTravel'"),
-        (lambda e, ev: e.Work(), "PyEvent_Work.__new__() missing 1 required positional argument: '_0'"),
-        (lambda e, ev: e.Wait(1, 2), "PyEvent_Wait.__new__() takes 1 positional argument but 2 were given"),
-        (lambda e, ev: e.Travel(x=1), "PyEvent_Travel.__new__() got an unexpected keyword argument 'x'"),
+        (
+            lambda e, ev: e.Work(ev["wait"]._0),
+            "argument '_0': 'PyWait' object cannot be converted to 'PyWork'",
+        ),
+        (
+            lambda e, ev: e.Wait(ev["work"]._0),
+            "argument '_0': 'PyWork' object cannot be converted to 'PyWait'",
+        ),
+        (
+            lambda e, ev: e.Travel(5),
+            "argument '_0': 'int' object cannot be converted to 'PyTravel'",
+        ),
+        (
+            lambda e, ev: e.Work(),
+            "PyEvent_Work.__new__() missing 1 required positional argument: '_0'",
+        ),
+        (
+            lambda e, ev: e.Wait(1, 2),
+            "PyEvent_Wait.__new__() takes 1 positional argument but 2 were given",
+        ),
+        (
+            lambda e, ev: e.Travel(x=1),
+            "PyEvent_Travel.__new__() got an unexpected keyword argument 'x'",
+        ),
         (
             lambda e, ev: e.Work(ev["work"]._0, _0=ev["work"]._0),
             "PyEvent_Work.__new__() got multiple values for argument '_0'",
@@ -172,13 +200,19 @@ def test_pattern_matching(result):
             case event.Travel(t):
                 assert isinstance(t.window, tuple) and all(type(x) is int for x in t.window)
                 seen.append(("travel", None))
-    assert seen == [("work", 0), ("travel", None), ("wait", HOUR // 2), ("work", 1), ("travel", None)]
+    assert seen == [
+        ("work", 0),
+        ("travel", None),
+        ("wait", HOUR // 2),
+        ("work", 1),
+        ("travel", None),
+    ]
 
 
 def test_schedule_is_fresh_on_every_read(result):
     first, second = result.schedule, result.schedule
     assert first is not second
-    assert all(a is not b for a, b in zip(first, second))
+    assert all(a is not b for a, b in zip(first, second, strict=False))
     assert [ev._0.window for ev in first] == [ev._0.window for ev in second]
     first.clear()
     assert len(result.schedule) == 5

@@ -15,7 +15,11 @@ DATA = Path(__file__).resolve().parents[1] / "data"
 
 def run(*args, timeout=120):
     completed = subprocess.run(
-        [sys.executable, *args], cwd=EXAMPLES, capture_output=True, text=True, timeout=timeout,
+        [sys.executable, *args],
+        cwd=EXAMPLES,
+        capture_output=True,
+        text=True,
+        timeout=timeout,
         env=child_env(PYTHONPATH=str(EXAMPLES)),
     )
     assert completed.returncode == 0, completed.stderr
@@ -43,16 +47,28 @@ def test_benchmark_instances_reach_known_values():
     "script, args, message",
     [
         ("benchmark_instances.py", ["nosuch"], "unknown instance 'nosuch'"),
-        ("benchmark_instances.py", ["--data", "/nonexistent"], "no best_known.csv under /nonexistent"),
-        pytest.param("cluster.py", ["nosuch"], "unknown instance 'nosuch'; known: berlin52, ",
-                     marks=pytest.mark.skipif(importlib.util.find_spec("distributed") is None,
-                                              reason="needs the cluster extra")),
+        (
+            "benchmark_instances.py",
+            ["--data", "/nonexistent"],
+            "no best_known.csv under /nonexistent",
+        ),
+        pytest.param(
+            "cluster.py",
+            ["nosuch"],
+            "unknown instance 'nosuch'; known: berlin52, ",
+            marks=pytest.mark.skipif(
+                importlib.util.find_spec("distributed") is None, reason="needs the cluster extra"
+            ),
+        ),
     ],
 )
 def test_examples_fail_loudly_on_missing_data(script, args, message):
     completed = subprocess.run(
-        [sys.executable, script, *args], cwd=EXAMPLES, capture_output=True,
-        text=True, env={**os.environ, "PYTHONPATH": str(EXAMPLES)},
+        [sys.executable, script, *args],
+        cwd=EXAMPLES,
+        capture_output=True,
+        text=True,
+        env={**os.environ, "PYTHONPATH": str(EXAMPLES)},
     )
     assert completed.returncode == 2
     assert message in completed.stderr
@@ -95,11 +111,23 @@ def test_plot_writes_a_png(tmp_path):
     assert target.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
-@pytest.mark.skipif(importlib.util.find_spec("distributed") is None, reason="needs the cluster extra")
+@pytest.mark.skipif(
+    importlib.util.find_spec("distributed") is None, reason="needs the cluster extra"
+)
 def test_cluster_keeps_the_best_of_several_solves_per_instance():
     # A local Dask cluster of two worker processes, two solves of 1 s for each instance.
-    out = run("cluster.py", "--workers", "2", "--restarts", "2", "--time-limit", "1",
-              "n20w20.001", "berlin52", timeout=300)
+    out = run(
+        "cluster.py",
+        "--workers",
+        "2",
+        "--restarts",
+        "2",
+        "--time-limit",
+        "1",
+        "n20w20.001",
+        "berlin52",
+        timeout=300,
+    )
     rows = {line.split()[0]: line for line in out.splitlines()}
     assert "lateness    0" in rows["n20w20.001"] and "best of 2 solves" in rows["n20w20.001"]
     assert float(rows["berlin52"].split("cost")[1].split()[0]) >= 7542  # the known optimum
@@ -107,21 +135,23 @@ def test_cluster_keeps_the_best_of_several_solves_per_instance():
 
 
 def test_stop_times_follow_the_schedule():
+    from instances import HOUR, at
+
     import ambling_heron
     from ambling_heron_tools import stops as stop_times
-    from instances import HOUR, at
 
     # A job of zero (no events at all), one cut at closing time and resumed the next day, and
     # one that ends after its window.
     windows = [[(at(8), at(8))], [(at(9), at(12))], [(at(8), at(10))], [(at(13), at(14))]]
     jobs = [HOUR, 0, 10 * HOUR, 2 * HOUR]
-    result = ambling_heron.solve([[0, 1, 1, 1]] * 4, [[0, 600, 600, 600]] * 4, jobs, windows,
-                                 (8 * HOUR, 17 * HOUR))
+    result = ambling_heron.solve(
+        [[0, 1, 1, 1]] * 4, [[0, 600, 600, 600]] * 4, jobs, windows, (8 * HOUR, 17 * HOUR)
+    )
     stops = stop_times(result, [[0, 600, 600, 600]] * 4, jobs, windows)
     assert [stop.location for stop in stops] == result.route
     assert stops[0].arrival == result.start_time
     assert sum(stop.lateness for stop in stops) == result.lateness > 0
-    for stop, following in zip(stops, stops[1:]):
+    for stop, following in zip(stops, stops[1:], strict=False):
         assert stop.arrival <= stop.start <= stop.end <= following.arrival
     by_location = {stop.location: stop for stop in stops}
     assert by_location[1].arrival == by_location[1].start == by_location[1].end

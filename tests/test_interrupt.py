@@ -11,10 +11,10 @@ import sys
 import time
 
 import pytest
-
-from ambling_heron import solve
 from conftest import Alarm
 from instances import random_matrix
+
+from ambling_heron import solve
 
 pytestmark = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals")
 
@@ -24,8 +24,9 @@ def test_ctrl_c_interrupts_a_long_solve():
     # Python's own Ctrl-C handler, whatever this process inherited: a runner started in the
     # background of a shell without job control ignores SIGINT, and Python then keeps ignoring it.
     previous = signal.signal(signal.SIGINT, signal.default_int_handler)
-    sender = subprocess.Popen(["sh", "-c", f"sleep 0.5; kill -INT {os.getpid()}"],
-                              stderr=subprocess.PIPE, text=True)
+    sender = subprocess.Popen(
+        ["sh", "-c", f"sleep 0.5; kill -INT {os.getpid()}"], stderr=subprocess.PIPE, text=True
+    )
     started = time.monotonic()
     try:
         with pytest.raises(KeyboardInterrupt):

@@ -12,10 +12,10 @@ import sys
 import time
 
 import pytest
-
-from ambling_heron import solve
 from conftest import Alarm
 from instances import HOUR, at
+
+from ambling_heron import solve
 
 np = pytest.importorskip("numpy")
 
@@ -51,8 +51,10 @@ def with_entry(array, row, column, value):
 
 
 MATRICES = {
-    **{f"{dtype}": random_array(12, dtype, high=100) for dtype in (
-        "int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64")},
+    **{
+        f"{dtype}": random_array(12, dtype, high=100)
+        for dtype in ("int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64")
+    },
     "big endian": random_array(12, ">i8"),
     "uint64 past 2^63": with_entry(random_array(4, "uint64"), 1, 2, 2**64 - 1),
     "negative entry late": with_entry(random_array(12, "int32"), 9, 4, -1),
@@ -73,7 +75,8 @@ MATRICES = {
     "list of rows": list(random_array(12, "int64")),
     "list of rows, one negative": list(with_entry(random_array(6, "int16"), 3, 1, -5)),
     "unaligned": np.frombuffer(
-        b"\0" + random_array(6, "<i8").tobytes(), dtype="<i8", count=36, offset=1).reshape(6, 6),
+        b"\0" + random_array(6, "<i8").tobytes(), dtype="<i8", count=36, offset=1
+    ).reshape(6, 6),
 }
 
 
@@ -85,12 +88,19 @@ def test_a_distance_matrix_converts_as_item_by_item(name):
 
 def timed(n, durations, jobs):
     windows = [[(at(8), at(18))]] * n
-    return dict(distance_matrix=random_array(n, "int64"), duration_matrix=durations,
-                job_durations=jobs, time_windows=windows, operation_times=(7 * HOUR, 19 * HOUR))
+    return dict(
+        distance_matrix=random_array(n, "int64"),
+        duration_matrix=durations,
+        job_durations=jobs,
+        time_windows=windows,
+        operation_times=(7 * HOUR, 19 * HOUR),
+    )
 
 
 TIMED = {
-    "durations and jobs": timed(8, random_array(8, "uint32", high=3 * HOUR), np.full(8, HOUR, "uint16")),
+    "durations and jobs": timed(
+        8, random_array(8, "uint32", high=3 * HOUR), np.full(8, HOUR, "uint16")
+    ),
     "negative job": timed(4, random_array(4, "int64", high=HOUR), np.array([HOUR, -1, HOUR, HOUR])),
     "jobs as a matrix": timed(4, random_array(4, "int64"), np.zeros((4, 1), "int64")),
     "short jobs": timed(4, random_array(4, "int64"), np.zeros(2, "int64")),
@@ -101,7 +111,8 @@ TIMED = {
 def test_time_inputs_convert_as_item_by_item(name):
     inputs = TIMED[name]
     assert outcome(lambda: solve(**inputs)) == outcome(
-        lambda: solve(**{key: reference(value) for key, value in inputs.items()}))
+        lambda: solve(**{key: reference(value) for key, value in inputs.items()})
+    )
 
 
 def test_arrays_give_the_result_of_their_lists():

@@ -4,14 +4,18 @@ import re
 
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
-
-import pytest
-
-from ambling_heron import solve
 from instances import MONDAY, tour_distance
 
-NAMES = ["distance_matrix", "duration_matrix", "job_durations", "time_windows", "operation_times",
-         "time_limit"]
+from ambling_heron import solve
+
+NAMES = [
+    "distance_matrix",
+    "duration_matrix",
+    "job_durations",
+    "time_windows",
+    "operation_times",
+    "time_limit",
+]
 
 INTERNAL_MESSAGES = re.compile(
     r"index out of bounds: the len is \d+ but the index is \d+"
@@ -57,10 +61,21 @@ class BadIterable:
 
 def hostile(children):
     return st.one_of(
-        st.builds(BadIndex, st.one_of(st.integers(), st.text(max_size=2), st.just(Raised("index")),
-                                      st.just(TypeError("bad index")))),
-        st.builds(BadIterable, st.lists(children, max_size=3),
-                  st.one_of(st.none(), st.integers(0, 10**12)), st.integers(0, 3)),
+        st.builds(
+            BadIndex,
+            st.one_of(
+                st.integers(),
+                st.text(max_size=2),
+                st.just(Raised("index")),
+                st.just(TypeError("bad index")),
+            ),
+        ),
+        st.builds(
+            BadIterable,
+            st.lists(children, max_size=3),
+            st.one_of(st.none(), st.integers(0, 10**12)),
+            st.integers(0, 3),
+        ),
     )
 
 
@@ -137,14 +152,20 @@ def instances(draw):
     matrix = draw(st.lists(st.lists(entry, min_size=n, max_size=n), min_size=n, max_size=n))
     if not draw(st.booleans()):
         return {"distance_matrix": matrix}
-    durations = draw(st.lists(st.lists(st.integers(0, 7200), min_size=n, max_size=n),
-                              min_size=n, max_size=n))
+    durations = draw(
+        st.lists(st.lists(st.integers(0, 7200), min_size=n, max_size=n), min_size=n, max_size=n)
+    )
     jobs = draw(st.lists(st.integers(0, 7200), min_size=n, max_size=n))
     window = st.tuples(st.integers(0, 5 * 86_400), st.integers(0, 8 * 3600)).map(
-        lambda p: (MONDAY + p[0], MONDAY + p[0] + p[1]))
+        lambda p: (MONDAY + p[0], MONDAY + p[0] + p[1])
+    )
     windows = draw(st.lists(st.lists(window, min_size=1, max_size=3), min_size=n, max_size=n))
-    inputs = {"distance_matrix": matrix, "duration_matrix": durations, "job_durations": jobs,
-              "time_windows": windows}
+    inputs = {
+        "distance_matrix": matrix,
+        "duration_matrix": durations,
+        "job_durations": jobs,
+        "time_windows": windows,
+    }
     if draw(st.booleans()):
         opens = draw(st.integers(0, 12)) * 3600
         inputs["operation_times"] = (opens, opens + draw(st.integers(1, 11)) * 3600)
@@ -161,7 +182,11 @@ def test_results_are_consistent(inputs):
     assert result.distance == tour_distance(inputs["distance_matrix"], result.route)
     assert result.iterations == 1
     assert (again.route, again.distance, again.lateness, again.end_time) == (
-        result.route, result.distance, result.lateness, result.end_time)
+        result.route,
+        result.distance,
+        result.lateness,
+        result.end_time,
+    )
     if "time_windows" not in inputs:
         assert result.schedule is None
         return
@@ -184,6 +209,8 @@ def test_results_are_consistent(inputs):
     assert sums["PyEvent_Travel"] == result.traveling_time
     work_order = []
     for ev in events:
-        if type(ev).__name__ == "PyEvent_Work" and (not work_order or work_order[-1] != ev._0.location):
+        if type(ev).__name__ == "PyEvent_Work" and (
+            not work_order or work_order[-1] != ev._0.location
+        ):
             work_order.append(ev._0.location)
     assert work_order == [k for k in result.route if inputs["job_durations"][k] > 0]

@@ -1,13 +1,22 @@
 """The result class PyOutput."""
 
 import pytest
-
-from ambling_heron import PyOutput, solve
 from instances import SQUARE, TWO_STOPS
 
+from ambling_heron import PyOutput, solve
+
 PROPERTIES = [
-    "distance", "route", "lateness", "duration", "working_time", "waiting_time",
-    "traveling_time", "start_time", "end_time", "iterations", "time_taken_microseconds",
+    "distance",
+    "route",
+    "lateness",
+    "duration",
+    "working_time",
+    "waiting_time",
+    "traveling_time",
+    "start_time",
+    "end_time",
+    "iterations",
+    "time_taken_microseconds",
     "schedule",
 ]
 
@@ -17,8 +26,11 @@ def test_class_surface():
     assert PyOutput.__qualname__ == PyOutput.__name__ == "PyOutput"
     assert PyOutput.__bases__ == (object,)
     assert PyOutput.__doc__ is None
-    own = [name for name, value in vars(PyOutput).items() if isinstance(value, property) or
-           type(value).__name__ == "getset_descriptor"]
+    own = [
+        name
+        for name, value in vars(PyOutput).items()
+        if isinstance(value, property) or type(value).__name__ == "getset_descriptor"
+    ]
     assert own == PROPERTIES
     for name in PROPERTIES:
         assert getattr(PyOutput, name).__doc__ == ""

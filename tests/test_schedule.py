@@ -1,9 +1,9 @@
 """Solving with time inputs: conversions, failures and whole schedules."""
 
 import pytest
+from instances import HOUR, MONDAY, TWO_STOPS, at
 
 from ambling_heron import solve
-from instances import HOUR, MONDAY, TWO_STOPS, at
 
 MAX_SECONDS = 9_223_372_036_854_775
 
@@ -51,7 +51,11 @@ def test_operating_hours_cut_work_overnight():
         ("Wait", at(17), at(8, day=1)),
         ("Work", at(8, day=1), at(9, day=1)),
     ]
-    assert (result.working_time, result.waiting_time, result.duration) == (10 * HOUR, 15 * HOUR, 25 * HOUR)
+    assert (result.working_time, result.waiting_time, result.duration) == (
+        10 * HOUR,
+        15 * HOUR,
+        25 * HOUR,
+    )
 
 
 @pytest.mark.parametrize(
@@ -90,10 +94,16 @@ def test_operating_hours_wrap_to_times_of_day(internal_error, hours, opens, clos
     [
         ({"operation_times": (79_200, 21_600)}, "assertion failed: daily_start < daily_end"),
         ({"time_windows": [[(100, 50)]]}, "assertion failed: start <= end"),
-        ({"duration_matrix": [[MAX_SECONDS + 1]]}, "duration seconds out of bounds: 9223372036854776"),
+        (
+            {"duration_matrix": [[MAX_SECONDS + 1]]},
+            "duration seconds out of bounds: 9223372036854776",
+        ),
         ({"job_durations": [2**63]}, "duration seconds out of bounds: -9223372036854775808"),
         ({"time_limit": MAX_SECONDS + 1}, "duration seconds out of bounds: 9223372036854776"),
-        ({"operation_times": (0, MAX_SECONDS + 1)}, "duration seconds out of bounds: 9223372036854776"),
+        (
+            {"operation_times": (0, MAX_SECONDS + 1)},
+            "duration seconds out of bounds: 9223372036854776",
+        ),
         (
             {"time_windows": [[(0, 2**62)]]},
             "a value was missing: the date of timestamp 4611686018427387904 is outside the supported range",
@@ -154,7 +164,10 @@ def test_location_without_windows_fails_once_a_candidate_puts_it_first(internal_
     "kwargs, message",
     [
         ({"job_durations": [1]}, "index out of bounds: the len is 1 but the index is 1"),
-        ({"time_windows": [[(MONDAY, MONDAY)]]}, "index out of bounds: the len is 1 but the index is 1"),
+        (
+            {"time_windows": [[(MONDAY, MONDAY)]]},
+            "index out of bounds: the len is 1 but the index is 1",
+        ),
         ({"duration_matrix": [[0, 0]]}, "index out of bounds: the len is 1 but the index is 1"),
         ({"duration_matrix": [[0, 0], []]}, "index out of bounds: the len is 0 but the index is 0"),
     ],
@@ -186,5 +199,5 @@ def test_schedule_figures_add_up_on_a_busy_day():
     events = result.schedule
     assert events[0]._0.window[0] == result.start_time
     assert events[-1]._0.window[1] == result.end_time
-    for before, after in zip(events, events[1:]):
+    for before, after in zip(events, events[1:], strict=False):
         assert before._0.window[1] == after._0.window[0]

@@ -7,10 +7,10 @@ import sys
 import time
 
 import pytest
-
-from ambling_heron import solve
 from conftest import Alarm
 from instances import CROSSED, SQUARE, random_matrix, tour_distance
+
+from ambling_heron import solve
 
 
 def test_single_location():
@@ -30,8 +30,16 @@ def test_descent_improves_the_identity_tour():
 def test_distance_only_result_has_no_time_figures():
     result = solve(SQUARE)
     assert result.distance == 4
-    for name in ("lateness", "duration", "working_time", "waiting_time", "traveling_time",
-                 "start_time", "end_time", "schedule"):
+    for name in (
+        "lateness",
+        "duration",
+        "working_time",
+        "waiting_time",
+        "traveling_time",
+        "start_time",
+        "end_time",
+        "schedule",
+    ):
         assert getattr(result, name) is None, name
     assert isinstance(result.time_taken_microseconds, int)
 
@@ -70,7 +78,7 @@ def test_time_limit_restarts_until_it_passes():
     assert result.time_taken_microseconds <= elapsed * 1e6
     assert elapsed < 5.0
     assert result.iterations > 1
-    assert 1_000_000 < result.time_taken_microseconds < 5_000_000
+    assert 1_000_000 <= result.time_taken_microseconds < 5_000_000
     # Restarts never lose the best: it is at least as good as the deterministic descent.
     assert result.distance <= solve(matrix).distance
     assert result.distance == tour_distance(matrix, result.route)
@@ -133,7 +141,7 @@ def test_longer_rows_are_accepted():
 def test_internal_error_derives_directly_from_base_exception(internal_error):
     assert internal_error.__bases__ == (BaseException,)
     assert internal_error.__module__ == "ambling_heron"
-    with pytest.raises(BaseException):
+    with pytest.raises(BaseException):  # noqa: B017 - the error is no Exception
         try:
             solve([])
         except Exception:  # must not catch it

@@ -37,10 +37,22 @@ def test_reinitialising_returns_the_same_module():
     [
         ((), {}, "solve() missing 1 required positional argument: 'distance_matrix'"),
         ((M,) + (None,) * 6, {}, "solve() takes from 1 to 6 positional arguments but 7 were given"),
-        ((M,), {"distance_matrix": M}, "solve() got multiple values for argument 'distance_matrix'"),
-        ((M, None), {"duration_matrix": None}, "solve() got multiple values for argument 'duration_matrix'"),
+        (
+            (M,),
+            {"distance_matrix": M},
+            "solve() got multiple values for argument 'distance_matrix'",
+        ),
+        (
+            (M, None),
+            {"duration_matrix": None},
+            "solve() got multiple values for argument 'duration_matrix'",
+        ),
         ((M,), {"limit": 5}, "solve() got an unexpected keyword argument 'limit'"),
-        ((), {"time_limit": 1}, "solve() missing 1 required positional argument: 'distance_matrix'"),
+        (
+            (),
+            {"time_limit": 1},
+            "solve() missing 1 required positional argument: 'distance_matrix'",
+        ),
     ],
 )
 def test_binding_errors(args, kwargs, message):
@@ -65,15 +77,42 @@ def test_keywords_and_none_mean_absent():
 @pytest.mark.parametrize(
     "kwargs, message",
     [
-        ({"distance_matrix": 5}, "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'"),
-        ({"distance_matrix": None}, "argument 'distance_matrix': 'NoneType' object cannot be converted to 'Sequence'"),
-        ({"distance_matrix": [5]}, "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'"),
-        ({"distance_matrix": {0: [0]}}, "argument 'distance_matrix': 'dict' object cannot be converted to 'Sequence'"),
-        ({"distance_matrix": M, "job_durations": [[1]]}, "argument 'job_durations': 'list' object cannot be interpreted as an integer"),
-        ({"distance_matrix": M, "operation_times": [0, 3600]}, "argument 'operation_times': 'list' object cannot be converted to 'PyTuple'"),
-        ({"distance_matrix": M, "time_windows": [[[0, 1]]]}, "argument 'time_windows': 'list' object cannot be converted to 'PyTuple'"),
-        ({"distance_matrix": M, "time_limit": "5"}, "argument 'time_limit': 'str' object cannot be interpreted as an integer"),
-        ({"distance_matrix": [[0, 1.5], [1, 0]]}, "argument 'distance_matrix': 'float' object cannot be interpreted as an integer"),
+        (
+            {"distance_matrix": 5},
+            "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'",
+        ),
+        (
+            {"distance_matrix": None},
+            "argument 'distance_matrix': 'NoneType' object cannot be converted to 'Sequence'",
+        ),
+        (
+            {"distance_matrix": [5]},
+            "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'",
+        ),
+        (
+            {"distance_matrix": {0: [0]}},
+            "argument 'distance_matrix': 'dict' object cannot be converted to 'Sequence'",
+        ),
+        (
+            {"distance_matrix": M, "job_durations": [[1]]},
+            "argument 'job_durations': 'list' object cannot be interpreted as an integer",
+        ),
+        (
+            {"distance_matrix": M, "operation_times": [0, 3600]},
+            "argument 'operation_times': 'list' object cannot be converted to 'PyTuple'",
+        ),
+        (
+            {"distance_matrix": M, "time_windows": [[[0, 1]]]},
+            "argument 'time_windows': 'list' object cannot be converted to 'PyTuple'",
+        ),
+        (
+            {"distance_matrix": M, "time_limit": "5"},
+            "argument 'time_limit': 'str' object cannot be interpreted as an integer",
+        ),
+        (
+            {"distance_matrix": [[0, 1.5], [1, 0]]},
+            "argument 'distance_matrix': 'float' object cannot be interpreted as an integer",
+        ),
     ],
 )
 def test_conversion_type_errors(kwargs, message):
@@ -86,7 +125,10 @@ def test_conversion_type_errors(kwargs, message):
 def test_str_is_refused_at_every_level(value):
     with pytest.raises(TypeError) as excinfo:
         solve(value)
-    assert str(excinfo.value) == "argument 'distance_matrix': cannot extract a 'str' as a vector of values"
+    assert (
+        str(excinfo.value)
+        == "argument 'distance_matrix': cannot extract a 'str' as a vector of values"
+    )
 
 
 def test_str_subclass_is_refused():
@@ -219,8 +261,12 @@ def test_lengths_that_lie_reserve_little_in_all():
     import subprocess
     import textwrap
 
-    done = subprocess.run([sys.executable, "-c", textwrap.dedent(LYING_ROWS)],
-                          capture_output=True, text=True, timeout=120)
+    done = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(LYING_ROWS)],
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
     assert done.stdout.strip() == "converted", done.stderr
 
 
@@ -233,6 +279,8 @@ def test_sub_interpreters_are_refused():
         "print(_testcapi.run_in_subinterp('import ambling_heron'))\n"
         "print(ambling_heron.solve([[0]]).route)\n"
     )
-    completed = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    completed = subprocess.run(
+        [sys.executable, "-c", code], capture_output=True, text=True, timeout=60
+    )
     assert completed.stdout.split() == ["-1", "[0]"]  # refused there, still usable here
     assert "ImportError: ambling_heron does not support sub-interpreters" in completed.stderr

@@ -8,9 +8,9 @@ from pathlib import Path
 
 import pytest
 from conftest import child_env
+from instances import TWO_STOPS
 
 import ambling_heron
-from instances import TWO_STOPS
 
 STUB = Path(__file__).resolve().parents[1] / "src" / "ambling_heron.pyi"
 
@@ -24,7 +24,9 @@ def stub_classes():
     tree = ast.parse(STUB.read_text())
     classes = {}
     for node in tree.body:
-        if isinstance(node, ast.ClassDef) and runtime_name(node.name).startswith("Py"):  # not helpers
+        if isinstance(node, ast.ClassDef) and runtime_name(node.name).startswith(
+            "Py"
+        ):  # not helpers
             members = [item.name for item in node.body if isinstance(item, ast.FunctionDef)]
             members += [item.target.id for item in node.body if isinstance(item, ast.AnnAssign)]
             bases = [runtime_name(ast.unparse(b)) for b in node.bases]
@@ -34,7 +36,9 @@ def stub_classes():
 
 def runtime_classes():
     result = ambling_heron.solve(
-        TWO_STOPS["distance_matrix"], [[0, 1800], [1800, 0]], [3600, 3600],
+        TWO_STOPS["distance_matrix"],
+        [[0, 1800], [1800, 0]],
+        [3600, 3600],
         [[(0, 0)], [(7200, 7300)]],
     )
     classes = {"PyOutput": ambling_heron.PyOutput}
@@ -56,7 +60,8 @@ def test_every_class_is_in_the_stub_with_its_members():
             members.remove("__iter__")
             assert iter(cls.__new__(cls, next(iter(runtime_payloads(cls))))) is not None, name
         own = sorted(
-            key for key in vars(cls)
+            key
+            for key in vars(cls)
             if not key.startswith("__") or key in ("__match_args__", "__len__", "__getitem__")
         )
         assert members == own, name
@@ -65,7 +70,9 @@ def test_every_class_is_in_the_stub_with_its_members():
 
 def runtime_payloads(event_class):
     result = ambling_heron.solve(
-        TWO_STOPS["distance_matrix"], [[0, 1800], [1800, 0]], [3600, 3600],
+        TWO_STOPS["distance_matrix"],
+        [[0, 1800], [1800, 0]],
+        [3600, 3600],
         [[(0, 0)], [(7200, 7300)]],
     )
     return [ev._0 for ev in result.schedule if type(ev) is event_class]
@@ -80,9 +87,11 @@ def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
     lines = CHECKED_INPUTS.read_text().splitlines()
     refused = [line for line in lines if "# type: ignore" in line]
     accepted = "\n".join(line for line in lines if line not in refused)
-    script = accepted + "\nfor call in [\n" + "".join(
-        f"    lambda: {line.split('  # type: ignore')[0]},\n" for line in refused
-    ) + textwrap.dedent("""\
+    script = (
+        accepted
+        + "\nfor call in [\n"
+        + "".join(f"    lambda: {line.split('  # type: ignore')[0]},\n" for line in refused)
+        + textwrap.dedent("""\
         ]:
             try:
                 call()
@@ -91,6 +100,7 @@ def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
             raise AssertionError("accepted at run time")
         print("ok")
         """)
+    )
     done = subprocess.run(
         [sys.executable, "-c", script], capture_output=True, text=True, env=child_env()
     )
@@ -103,12 +113,16 @@ def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
     [
         ("from ambling_heron import PyEvent", 'Module "ambling_heron" has no attribute "PyEvent"'),
         ("from ambling_heron import PyWork", 'Module "ambling_heron" has no attribute "PyWork"'),
-        ("import numpy as np\nimport numpy.typing as npt\n"
-         "a: npt.NDArray[np.float64] = np.zeros((2, 2))\nambling_heron.solve(a)",
-         'Argument 1 to "solve" has incompatible type'),
-        ("import numpy as np\nw = np.zeros((2, 1, 2), dtype=np.int64)\n"
-         "ambling_heron.solve([[0, 1], [1, 0]], [[0, 1], [1, 0]], [1, 1], w)",
-         'Argument 4 to "solve" has incompatible type'),
+        (
+            "import numpy as np\nimport numpy.typing as npt\n"
+            "a: npt.NDArray[np.float64] = np.zeros((2, 2))\nambling_heron.solve(a)",
+            'Argument 1 to "solve" has incompatible type',
+        ),
+        (
+            "import numpy as np\nw = np.zeros((2, 1, 2), dtype=np.int64)\n"
+            "ambling_heron.solve([[0, 1], [1, 0]], [[0, 1], [1, 0]], [1, 1], w)",
+            'Argument 4 to "solve" has incompatible type',
+        ),
     ],
 )
 def test_mypy_refuses_what_fails_at_run_time(tmp_path, snippet, error):
@@ -119,14 +133,21 @@ def test_mypy_refuses_what_fails_at_run_time(tmp_path, snippet, error):
     source.write_text("import ambling_heron\n" + snippet + "\n")
     done = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(source)],
-        capture_output=True, text=True, cwd=tmp_path, env=child_env(),
+        capture_output=True,
+        text=True,
+        cwd=tmp_path,
+        env=child_env(),
     )
     assert done.returncode == 1, done.stdout
     assert error in done.stdout
 
 
 def test_typed_event_uses_run():
-    done = subprocess.run([sys.executable, str(CHECKED_INPUTS.parent / "events_check.py")],
-                          capture_output=True, text=True, env=child_env())
+    done = subprocess.run(
+        [sys.executable, str(CHECKED_INPUTS.parent / "events_check.py")],
+        capture_output=True,
+        text=True,
+        env=child_env(),
+    )
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "ok"

@@ -4,20 +4,26 @@ import itertools
 import sys
 
 import pytest
+from instances import HOUR, at
 
 import ambling_heron
 from ambling_heron_tools.plot import LABELS, plot
-from instances import HOUR, at
 
 
 def crowded_day():
     """Twenty stops, in pairs a hair apart: labels put beside each point would overlap."""
     n = 20
     points = [((k % 5) * 0.2 + (k // 10) * 0.002, (k // 5 % 2) * 0.05) for k in range(n)]
-    matrix = [[round(100 * abs(ax - bx) + 100 * abs(ay - by)) for bx, by in points] for ax, ay in points]
-    inputs = dict(distance_matrix=matrix, duration_matrix=[[30 * d for d in row] for row in matrix],
-                  job_durations=[600] * n, time_windows=[[(at(8), at(18))]] * n,
-                  operation_times=(8 * HOUR, 17 * HOUR))
+    matrix = [
+        [round(100 * abs(ax - bx) + 100 * abs(ay - by)) for bx, by in points] for ax, ay in points
+    ]
+    inputs = dict(
+        distance_matrix=matrix,
+        duration_matrix=[[30 * d for d in row] for row in matrix],
+        job_durations=[600] * n,
+        time_windows=[[(at(8), at(18))]] * n,
+        operation_times=(8 * HOUR, 17 * HOUR),
+    )
     return ambling_heron.solve(**inputs), points
 
 
@@ -29,12 +35,16 @@ def test_the_plot_has_a_legend_and_labels_that_do_not_overlap(tmp_path):
     assert target.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     tour, gantt = figure.axes
     assert [text.get_text() for text in gantt.get_legend().get_texts()] == list(LABELS.values())
-    assert [text.get_text() for text in tour.get_legend().get_texts()] == ["tour, in route order", "first stop"]
+    assert [text.get_text() for text in tour.get_legend().get_texts()] == [
+        "tour, in route order",
+        "first stop",
+    ]
     labels = tour.texts
     assert sorted(label.get_text() for label in labels) == sorted(
-        f"{order}: stop {k}" for order, k in enumerate(result.route))
+        f"{order}: stop {k}" for order, k in enumerate(result.route)
+    )
     boxes = [label.get_window_extent() for label in labels]
-    for (a, first), (b, second) in itertools.combinations(zip(labels, boxes), 2):
+    for (a, first), (b, second) in itertools.combinations(zip(labels, boxes, strict=False), 2):
         assert not first.overlaps(second), (a.get_text(), b.get_text())
 
 
@@ -51,5 +61,7 @@ def test_a_missing_matplotlib_fails_loudly(monkeypatch):
     monkeypatch.setitem(sys.modules, "matplotlib", None)
     with pytest.raises(ImportError) as excinfo:
         plot(result)
-    assert str(excinfo.value) == ("ambling_heron_tools.plot needs matplotlib: "
-                                  "pip install 'ambling_heron[plot]' (or pip install matplotlib)")
+    assert str(excinfo.value) == (
+        "ambling_heron_tools.plot needs matplotlib: "
+        "pip install 'ambling_heron[plot]' (or pip install matplotlib)"
+    )

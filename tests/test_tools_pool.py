@@ -2,10 +2,11 @@
 
 import pickle
 
+from instances import HOUR, TWO_STOPS, at, random_matrix
+
 import ambling_heron
 from ambling_heron_tools import Failure, best_of, rank, solve_plain
 from ambling_heron_tools.pool import best_of_outcomes
-from instances import HOUR, TWO_STOPS, at, random_matrix
 
 
 def test_best_of_keeps_the_best_by_the_modules_order():
@@ -28,7 +29,9 @@ def test_failures_come_back_as_their_messages():
 
 def test_solve_plain_turns_every_failure_into_a_value_that_pickles():
     failure = solve_plain({"distance_matrix": []})
-    assert failure == Failure("InternalError", "index out of bounds: the len is 0 but the index is 0")
+    assert failure == Failure(
+        "InternalError", "index out of bounds: the len is 0 but the index is 0"
+    )
     assert pickle.loads(pickle.dumps(failure)) == failure
     assert solve_plain({"distance_matrix": [[0, 1.5], [1, 0]]}).kind == "TypeError"
     assert solve_plain(TWO_STOPS)["route"] == ambling_heron.solve(**TWO_STOPS).route

@@ -3,9 +3,9 @@
 from pathlib import Path
 
 import pytest
+import reference_readers
 
 import ambling_heron
-import reference_readers
 from ambling_heron_tools import result_dict
 
 pytest.importorskip("vrplib")
@@ -37,7 +37,9 @@ def test_tsplib_files_read_as_before(path):
 def test_the_mapping_gives_the_same_results():
     path = DATA / "tsptw" / "dumas" / "n20w20.001.tsptw"
     inputs = read_tsptw(path).solve_inputs(1000)
-    assert inputs["time_windows"][0] == [(EPOCH, EPOCH + 1)]  # only routes from the depot are on time
+    assert inputs["time_windows"][0] == [
+        (EPOCH, EPOCH + 1)
+    ]  # only routes from the depot are on time
     assert inputs["job_durations"] == [1] * 21
     solved = result_dict(ambling_heron.solve(**inputs))
     again = result_dict(ambling_heron.solve(**read_tsptw(path).solve_inputs(1000)))

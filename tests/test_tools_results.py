@@ -3,10 +3,10 @@
 import pickle
 
 import pytest
+from instances import HOUR, TWO_STOPS, at
 
 import ambling_heron
 from ambling_heron_tools import Stop, rank, result_dict, stops, summary
-from instances import HOUR, TWO_STOPS, at
 
 MINUTE = 60
 # Hours 08:00-17:00 and ten minutes between any two locations. Location 0's window is one instant
@@ -33,8 +33,14 @@ def test_stops_across_a_night_and_for_a_zero_job():
         Stop(1, at(9, 0) + 10 * MINUTE, at(9) + 10 * MINUTE, at(9) + 10 * MINUTE, 0, 0),
         # Reached 09:20: 7 h 40 min until closing, the night of 15 h, 2 h 20 min on Tuesday until
         # 10:20, which is 24 h 20 min after the window's end.
-        Stop(2, at(9) + 20 * MINUTE, at(9) + 20 * MINUTE, at(10, 1) + 20 * MINUTE, 15 * HOUR,
-             24 * HOUR + 20 * MINUTE),
+        Stop(
+            2,
+            at(9) + 20 * MINUTE,
+            at(9) + 20 * MINUTE,
+            at(10, 1) + 20 * MINUTE,
+            15 * HOUR,
+            24 * HOUR + 20 * MINUTE,
+        ),
         # Reached Tuesday 10:30, waits half an hour for 11:00, works until 13:00.
         Stop(3, at(10.5, 1), at(11, 1), at(13, 1), 30 * MINUTE, 0),
     ]
@@ -48,9 +54,12 @@ def test_stops_of_a_searched_route_chain_and_add_up():
     assert [stop.location for stop in table] == result.route
     assert table[0].arrival == result.start_time
     assert sum(stop.lateness for stop in table) == result.lateness
-    for stop, following in zip(table, table[1:]):
+    for stop, following in zip(table, table[1:], strict=False):
         assert stop.arrival <= stop.start <= stop.end < following.arrival
-        assert stop.end - stop.start - stop.wait + (stop.start - stop.arrival) == NIGHT["job_durations"][stop.location]
+        assert (
+            stop.end - stop.start - stop.wait + (stop.start - stop.arrival)
+            == NIGHT["job_durations"][stop.location]
+        )
 
 
 def test_stops_refuse_a_result_without_a_schedule_or_other_inputs():
@@ -65,8 +74,18 @@ def test_result_dict_pickles_and_holds_every_figure():
     result = ambling_heron.solve(**TWO_STOPS)
     plain = result_dict(result)
     assert pickle.loads(pickle.dumps(plain)) == plain
-    for name in ("route", "distance", "lateness", "duration", "working_time", "waiting_time",
-                 "traveling_time", "start_time", "end_time", "iterations"):
+    for name in (
+        "route",
+        "distance",
+        "lateness",
+        "duration",
+        "working_time",
+        "waiting_time",
+        "traveling_time",
+        "start_time",
+        "end_time",
+        "iterations",
+    ):
         assert plain[name] == getattr(result, name), name
     assert plain["schedule"] == [
         {"kind": "work", "location": 1, "start": at(10), "end": at(12)},
@@ -91,7 +110,10 @@ def test_summary_is_one_line_with_the_figures():
     line = summary(result)
     assert line == summary(result_dict(result))
     assert "\n" not in line
-    assert line.startswith("2 stops, distance 2, lateness 0 s, duration 4 h 15 min, working 3 h 00 min, "
-                           "traveling 1 h 15 min, waiting 0 min 00 s, 1 descent in ")
+    assert line.startswith(
+        "2 stops, distance 2, lateness 0 s, duration 4 h 15 min, working 3 h 00 min, "
+        "traveling 1 h 15 min, waiting 0 min 00 s, 1 descent in "
+    )
     assert summary(ambling_heron.solve([[0, 2, 9], [1, 0, 6], [15, 7, 0]])).startswith(
-        "3 stops, distance 17, 1 descent in ")
+        "3 stops, distance 17, 1 descent in "
+    )

@@ -5,8 +5,12 @@ from __future__ import annotations
 import ambling_heron
 
 day = 1_704_067_200
-result = ambling_heron.solve([[0, 1], [1, 0]], [[0, 1800], [2700, 0]], [3600, 7200],
-                             [[(day + 8 * 3600, day + 18 * 3600)], [(day + 10 * 3600, day + 12 * 3600)]])
+result = ambling_heron.solve(
+    [[0, 1], [1, 0]],
+    [[0, 1800], [2700, 0]],
+    [3600, 7200],
+    [[(day + 8 * 3600, day + 18 * 3600)], [(day + 10 * 3600, day + 12 * 3600)]],
+)
 assert result.schedule is not None
 for ev in result.schedule:
     (payload,) = ev

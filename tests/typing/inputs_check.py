@@ -19,7 +19,9 @@ flags: npt.NDArray[np.bool_] = np.array([[False, True], [True, False]])
 window_array = np.array([[[day, day + 60]], [[day, day + 60]]])  # shape (n, 1, 2)
 
 solve(square)
-solve(narrow, narrow, np.array([60, 60], dtype=np.int32), [[(day, day + 3600)], [(day, day + 7200)]])
+solve(
+    narrow, narrow, np.array([60, 60], dtype=np.int32), [[(day, day + 3600)], [(day, day + 7200)]]
+)
 solve(((0, 1), (1, 0)), time_limit=np.int64(1))
 solve([range(2), range(2)], job_durations=range(2), time_windows=[[(day, day)]] * 2)
 solve([[np.uint8(0), True], [1, 0]], operation_times=(8 * 3600, np.int32(17 * 3600)))
