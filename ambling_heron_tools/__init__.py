@@ -8,9 +8,24 @@ everything else needs only the module.
 from ._errors import InternalError, internal_error_type
 from .inputs import InputWarning, SolveInputs, check_inputs
 from .pool import BestOf, Failure, best_of, solve_plain
-from .results import Event, ResultDict, Stop, events, rank, result_dict, stops, summary
+from .results import (
+    AnyResult,
+    Event,
+    Result,
+    ResultDict,
+    Stop,
+    as_result,
+    events,
+    rank,
+    result_dict,
+    stops,
+    summary,
+)
 
 __all__ = [
+    "AnyResult",
+    "Result",
+    "as_result",
     "BestOf",
     "Event",
     "Failure",

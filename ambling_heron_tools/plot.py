@@ -10,9 +10,7 @@ from collections.abc import Sequence
 from pathlib import Path
 from typing import TYPE_CHECKING, Any
 
-import ambling_heron
-
-from .results import events
+from .results import AnyResult, Result, as_result
 
 if TYPE_CHECKING:
     from matplotlib.axes import Axes
@@ -36,7 +34,7 @@ def _matplotlib() -> Any:
 
 
 def plot(
-    result: ambling_heron.PyOutput,
+    result: AnyResult,
     coordinates: Sequence[tuple[float, float]] | None = None,
     names: Sequence[str] | None = None,
     path: str | Path | None = None,
@@ -46,12 +44,13 @@ def plot(
 
     Raises ImportError with the install command when matplotlib is missing.
     """
+    result = as_result(result)
     matplotlib, backend_agg = _matplotlib()
     from matplotlib.figure import Figure
     from matplotlib.patches import Patch
 
     label = [names[k] if names is not None else str(k) for k in range(len(result.route))]
-    schedule = events(result)
+    schedule = result.schedule
     panels = (coordinates is not None) + (schedule is not None)
     if panels == 0:
         raise ValueError("nothing to draw: give coordinates, or a result solved with time inputs")
@@ -106,7 +105,7 @@ def plot(
 
 def _tour(
     axes: Axes,
-    result: ambling_heron.PyOutput,
+    result: Result,
     coordinates: Sequence[tuple[float, float]],
     label: list[str],
 ) -> None:

@@ -1,10 +1,13 @@
-"""A result as plain values: one record per stop, a dict that pickles, a one-line summary."""
+"""A result as plain values: the companion's Result, one record per stop, a dict, a summary.
+
+Every function here takes a module result (PyOutput), a Result or a ResultDict alike.
+"""
 
 from __future__ import annotations
 
 from collections.abc import Sequence
-from dataclasses import dataclass
-from typing import TypedDict
+from dataclasses import dataclass, fields
+from typing import Any, TypeAlias, TypedDict
 
 import ambling_heron
 
@@ -56,8 +59,7 @@ def _kind(event: object) -> str:
     return type(event).__name__.removeprefix("PyEvent_").lower()
 
 
-def events(result: ambling_heron.PyOutput) -> list[Event] | None:
-    """The schedule as plain records, or None without time inputs."""
+def _events(result: ambling_heron.PyOutput) -> list[Event] | None:
     if result.schedule is None:
         return None
     plain: list[Event] = []
@@ -75,34 +77,105 @@ def events(result: ambling_heron.PyOutput) -> list[Event] | None:
     return plain
 
 
-def result_dict(result: ambling_heron.PyOutput) -> ResultDict:
+@dataclass(frozen=True)
+class Result:
+    """A result as plain values: what solve() returns, and what the companion's descend(),
+    search() and best_of() return. It pickles, compares by value, and reads like a ResultDict
+    too (result["distance"]).
+
+    Times are Unix seconds and durations seconds; the time figures and the schedule are None
+    where the instance had no time inputs. `interrupted` is true when Ctrl-C ended the search
+    that found it: the best found until then.
+    """
+
+    route: list[int]
+    distance: int
+    lateness: int | None
+    duration: int | None
+    working_time: int | None
+    waiting_time: int | None
+    traveling_time: int | None
+    start_time: int | None
+    end_time: int | None
+    iterations: int
+    time_taken_microseconds: int
+    schedule: list[Event] | None
+    interrupted: bool = False
+
+    def __getitem__(self, key: str) -> Any:
+        if key not in ResultDict.__annotations__:
+            raise KeyError(key)
+        return getattr(self, key)
+
+    def to_dict(self) -> ResultDict:
+        """Every figure as a ResultDict (without `interrupted`)."""
+        return {
+            "route": list(self.route),
+            "distance": self.distance,
+            "lateness": self.lateness,
+            "duration": self.duration,
+            "working_time": self.working_time,
+            "waiting_time": self.waiting_time,
+            "traveling_time": self.traveling_time,
+            "start_time": self.start_time,
+            "end_time": self.end_time,
+            "iterations": self.iterations,
+            "time_taken_microseconds": self.time_taken_microseconds,
+            "schedule": None if self.schedule is None else [dict(e) for e in self.schedule],  # type: ignore[misc]
+        }
+
+    def rank(self) -> tuple[int, ...]:
+        """The module's order of results, smallest best (see rank())."""
+        return rank(self)
+
+
+AnyResult: TypeAlias = ambling_heron.PyOutput | Result | ResultDict
+
+
+def as_result(result: AnyResult) -> Result:
+    """The Result of a module result, a Result (itself) or a ResultDict."""
+    if isinstance(result, Result):
+        return result
+    if isinstance(result, dict):
+        names = {f.name for f in fields(Result)}
+        plain: dict[str, Any] = {key: value for key, value in result.items() if key in names}
+        return Result(**plain)
+    return Result(
+        route=result.route,
+        distance=result.distance,
+        lateness=result.lateness,
+        duration=result.duration,
+        working_time=result.working_time,
+        waiting_time=result.waiting_time,
+        traveling_time=result.traveling_time,
+        start_time=result.start_time,
+        end_time=result.end_time,
+        iterations=result.iterations,
+        time_taken_microseconds=result.time_taken_microseconds,
+        schedule=_events(result),
+    )
+
+
+def events(result: AnyResult) -> list[Event] | None:
+    """The schedule as plain records, or None without time inputs."""
+    if isinstance(result, Result):
+        return result.schedule
+    if isinstance(result, dict):
+        return result["schedule"]
+    return _events(result)
+
+
+def result_dict(result: AnyResult) -> ResultDict:
     """Everything a result holds, as a dict of plain values that pickles and compares."""
-    return {
-        "route": result.route,
-        "distance": result.distance,
-        "lateness": result.lateness,
-        "duration": result.duration,
-        "working_time": result.working_time,
-        "waiting_time": result.waiting_time,
-        "traveling_time": result.traveling_time,
-        "start_time": result.start_time,
-        "end_time": result.end_time,
-        "iterations": result.iterations,
-        "time_taken_microseconds": result.time_taken_microseconds,
-        "schedule": events(result),
-    }
+    return as_result(result).to_dict()
 
 
-def rank(result: ResultDict) -> tuple[int, ...]:
+def rank(result: AnyResult) -> tuple[int, ...]:
     """The module's order of results, smallest best: lateness, traveling time, duration, waiting
     time, then distance; distance alone without time inputs."""
-    figures = (
-        result["lateness"],
-        result["traveling_time"],
-        result["duration"],
-        result["waiting_time"],
-    )
-    return tuple(figure for figure in figures if figure is not None) + (result["distance"],)
+    plain = as_result(result)
+    figures = (plain.lateness, plain.traveling_time, plain.duration, plain.waiting_time)
+    return tuple(figure for figure in figures if figure is not None) + (plain.distance,)
 
 
 def _span(seconds: int) -> str:
@@ -110,9 +183,9 @@ def _span(seconds: int) -> str:
     return f"{hours} h {rest // 60:02} min" if hours else f"{rest // 60} min {rest % 60:02} s"
 
 
-def summary(result: ambling_heron.PyOutput | ResultDict) -> str:
+def summary(result: AnyResult) -> str:
     """One line: size, distance, the time figures when there are any, descents and search time."""
-    plain = result if isinstance(result, dict) else result_dict(result)
+    plain = result_dict(result)
     parts = [f"{len(plain['route'])} stops", f"distance {plain['distance']}"]
     if plain["lateness"] is not None:
         assert plain["duration"] is not None and plain["traveling_time"] is not None
@@ -129,11 +202,13 @@ def summary(result: ambling_heron.PyOutput | ResultDict) -> str:
         f"{descents} descent{'' if descents == 1 else 's'} in "
         f"{plain['time_taken_microseconds'] / 1e6:.3f} s"
     )
+    if as_result(result).interrupted:
+        parts.append("interrupted")
     return ", ".join(parts)
 
 
 def stops(
-    result: ambling_heron.PyOutput,
+    result: AnyResult,
     duration_matrix: Sequence[Sequence[int]],
     job_durations: Sequence[int],
     time_windows: Sequence[Sequence[Window]],
@@ -144,10 +219,11 @@ def stops(
     which leg they belong to, and a stop whose job takes no time has no pieces at all, so the
     travel durations tell where one leg ends and the next begins.
     """
-    schedule, start_time = events(result), result.start_time
+    plain = as_result(result)
+    schedule, start_time = plain.schedule, plain.start_time
     if schedule is None or start_time is None:
         raise ValueError("the result has no schedule: solve() ran without time inputs")
-    route = result.route
+    route = plain.route
     position = 0  # the next event of the schedule
 
     def take(kind: str, seconds: int, location: int | None) -> tuple[int, int] | None:

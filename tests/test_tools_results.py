@@ -1,12 +1,13 @@
 """Per-stop records, plain dicts and summaries of results, checked against the module's schedules."""
 
 import pickle
+from dataclasses import replace
 
 import pytest
 from instances import HOUR, TWO_STOPS, at
 
 import ambling_heron
-from ambling_heron_tools import Stop, rank, result_dict, stops, summary
+from ambling_heron_tools import Stop, as_result, rank, result_dict, stops, summary
 
 MINUTE = 60
 # Hours 08:00-17:00 and ten minutes between any two locations. Location 0's window is one instant
@@ -117,3 +118,23 @@ def test_summary_is_one_line_with_the_figures():
     assert summary(ambling_heron.solve([[0, 2, 9], [1, 0, 6], [15, 7, 0]])).startswith(
         "3 stops, distance 17, 1 descent in "
     )
+
+
+def test_one_result_type_from_a_module_result_a_dict_and_itself():
+    solved = ambling_heron.solve(**NIGHT)
+    result = as_result(solved)
+    assert as_result(result) is result
+    assert pickle.loads(pickle.dumps(result)) == result
+    assert result.to_dict() == result_dict(solved)
+    assert as_result(result_dict(solved)) == result
+    assert result["distance"] == solved.distance and result.rank() == rank(result_dict(solved))
+    with pytest.raises(KeyError):
+        result["interrupted"]
+    table = stops(solved, NIGHT["duration_matrix"], NIGHT["job_durations"], NIGHT["time_windows"])
+    for same in (result, result_dict(solved)):
+        assert (
+            stops(same, NIGHT["duration_matrix"], NIGHT["job_durations"], NIGHT["time_windows"])
+            == table
+        )
+        assert summary(same) == summary(solved)
+    assert summary(replace(result, interrupted=True)).endswith(", interrupted")
