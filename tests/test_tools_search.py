@@ -43,6 +43,9 @@ FAMILIES = {
         14, 2, hours=True, windows=2, zero_jobs=True
     ),
     "nights": lambda: timed(12, 4, hours=True, windows=3, zero_jobs=False),
+    # Large enough for the search's descents of pieces of the route.
+    "windows, 40 stops": lambda: timed(40, 5, hours=False, windows=1, zero_jobs=False),
+    "windows, 40 stops, zero jobs": lambda: timed(40, 6, hours=False, windows=1, zero_jobs=True),
 }
 
 
