@@ -36,8 +36,9 @@ _PASSED = 2**64 - 1
 # Descents without a new best after which a search with neither a time limit nor an iteration
 # budget ends.
 _STALL_DEFAULT = 200
-# The share of the search's descents made on a piece of the route, and the piece's length.
-_PIECE_SHARE = 0.8
+# The length of a piece of the route descended on its own. A descent of the whole route costs
+# about (n / length)**2 descents of a piece: whole ones are drawn with a chance of
+# 2 * (length / n)**2, at most a fifth, so that they take a few tenths of the time.
 _PIECE_LENGTH = 40
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
@@ -477,6 +478,7 @@ def search(
     best = as_result(instance.start) if start is None else instance.evaluate(start)
     current = best
     pieces = instance.pieces
+    whole_share = min(0.2, 2 * (_PIECE_LENGTH / instance.n) ** 2)
     work = _work(current)
     piece = False  # whether the last descent was one of a piece
     polished = True  # whether the best is the end of a descent of the whole route
@@ -503,7 +505,7 @@ def search(
                 elif not polished and (since_best >= _POLISH_AFTER or last()):
                     found = instance.descend(best.route)
                     polishing = True
-                elif pieces is not None and not last() and rng.random() < _PIECE_SHARE:
+                elif pieces is not None and not last() and rng.random() >= whole_share:
                     piece = True
                     found = pieces.proposal(current, work, rng, _PIECE_LENGTH) or current
                 else:
