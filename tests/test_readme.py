@@ -13,7 +13,7 @@ BLOCKS = re.findall(r"```python\n(.*?)```", README.read_text(), re.S)
 
 # Checks of the figures a block's comments state, run after it in its own process.
 AFTER = {
-    "result.route       # [1, 0, 2]": "assert (result.route, result.distance, result.iterations, result.lateness)"
+    "result.route  # [1, 0, 2]": "assert (result.route, result.distance, result.iterations, result.lateness)"
     " == ([1, 0, 2], 17, 1, None)",
     "case PyEvent.Work(w):": "assert result.route == [1, 0]  # starting at 10:00 at location 1 avoids the wait",
 }
