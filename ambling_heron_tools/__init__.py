@@ -5,9 +5,9 @@ The readers need vrplib (the "readers" extra), the plot needs matplotlib (the "p
 everything else needs only the module.
 """
 
-from ._errors import InternalError, internal_error_type
+from ._errors import InternalError, SolveError, internal_error_type, solve_errors
 from .inputs import InputWarning, SolveInputs, check_inputs
-from .pool import BestOf, Failure, best_of, solve_plain
+from .pool import BestOf, Failure, best_of, solve, solve_plain
 from .results import (
     AnyResult,
     Event,
@@ -32,6 +32,7 @@ __all__ = [
     "InputWarning",
     "InternalError",
     "ResultDict",
+    "SolveError",
     "SolveInputs",
     "Stop",
     "best_of",
@@ -40,6 +41,8 @@ __all__ = [
     "internal_error_type",
     "rank",
     "result_dict",
+    "solve",
+    "solve_errors",
     "solve_plain",
     "stops",
     "summary",
