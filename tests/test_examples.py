@@ -158,3 +158,16 @@ def test_stop_times_follow_the_schedule():
     assert by_location[2].end - by_location[2].start > 10 * HOUR  # a night in between
     works = [ev._0.window for ev in result.schedule if type(ev).__name__ == "PyEvent_Work"]
     assert {stop.start for stop in stops if jobs[stop.location]} <= {start for start, _ in works}
+
+
+def test_search_instances_compares_search_with_solve():
+    out = run("search_instances.py", "--time-limit", "1", "n20w20.001", "ftv33")
+    rows = [line.split() for line in out.splitlines()]
+    assert [(row[0], row[1]) for row in rows] == [
+        ("n20w20.001", "solve"),
+        ("n20w20.001", "search"),
+        ("ftv33", "solve"),
+        ("ftv33", "search"),
+    ]
+    for row in rows:
+        assert row[3] == "0" and float(row[7]) >= 0.0  # on time, and never below the best known
