@@ -10,13 +10,15 @@ turning its result into the caller's labels. Figures go to stdout as JSON lines.
 from __future__ import annotations
 
 import argparse
+import importlib
 import json
 import random
 import time
 from typing import Any
 
 import ambling_heron
-from ambling_heron_tools import search as searching
+
+searching = importlib.import_module("ambling_heron_tools.search")
 
 
 def instance(n: int, timed: bool) -> dict[str, Any]:
