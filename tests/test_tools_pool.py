@@ -4,11 +4,16 @@ outcomes kept one by one, a dead worker or a raising input costing only its own 
 import multiprocessing
 import os
 import pickle
+import re
 import signal
+import subprocess
+import sys
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from dataclasses import replace
+from pathlib import Path
 
 import pytest
+from conftest import child_env
 from instances import HOUR, TWO_STOPS, at, random_matrix
 
 import ambling_heron
@@ -215,3 +220,60 @@ def test_best_of_refuses_what_is_not_a_count():
             best_of({"distance_matrix": [[0]]}, k)
     with pytest.raises(ValueError, match="workers is 0: expected at least one process"):
         best_of({"distance_matrix": [[0]]}, 1, workers=0)
+
+
+GUIDES = Path(__file__).resolve().parents[1] / "docs" / "guides"
+# What each block of the guides prints, as its comments say; a block is named by a line of it.
+GUIDE_PRINTS = {
+    "def distance_of(matrix):": [
+        "[2, 5]\n",
+        "failed: index out of bounds: the len is 0 but the index is 0\n",
+    ],
+    "pool.submit(solve, matrix, time_limit=1)": [
+        "[0, 1, 2] 12\n",
+        "[0, 1] 5\n",
+        "failed: index out of bounds: the len is 0 but the index is 0\n",
+    ],
+    "client.map(solve, [square, []], pure=False)": [
+        "4\nfailed: index out of bounds: the len is 0 but the index is 0\n",
+        "best of 4: 4\n",
+    ],
+    "outcome = best_of(day, k=4, iterations=5, seed=1)": [
+        "[1, 0] 0\n4 [] 20\n",
+        "1 1704103200 1704110400\n0 1704113100 1704116700\n",
+    ],
+    "worker.terminate()": ["stopped by signal 15\n"],
+}
+GUIDE_BLOCKS = [
+    pytest.param(block, id=f"{path.stem}-{number}")
+    for path in sorted(GUIDES.glob("*.md"))
+    for number, block in enumerate(re.findall(r"```python\n(.*?)```", path.read_text(), re.S))
+]
+
+
+def test_every_guide_block_is_checked():
+    blocks = [param.values[0] for param in GUIDE_BLOCKS]
+    for key in GUIDE_PRINTS:
+        assert sum(key in block for block in blocks) == 1, key
+
+
+@pytest.mark.parametrize("block", GUIDE_BLOCKS)
+def test_guide_block_runs_as_a_script(block, tmp_path):
+    if "dask" in block:
+        pytest.importorskip("distributed")
+    # A file, not -c: spawned workers import the main module again by its path.
+    script = tmp_path / "block.py"
+    script.write_text(block)
+    done = subprocess.run(
+        [sys.executable, str(script)],
+        capture_output=True,
+        text=True,
+        cwd=tmp_path,
+        env=child_env(),
+        timeout=240,
+    )
+    assert done.returncode == 0, f"{block}\n{done.stderr}"
+    for key, lines in GUIDE_PRINTS.items():
+        if key in block:
+            for line in lines:
+                assert line in done.stdout, (line, done.stdout)
