@@ -5,6 +5,9 @@ The readers need vrplib (the "readers" extra), the plot needs matplotlib (the "p
 everything else needs only the module.
 """
 
+# The package's version, the same as the distribution's metadata (pyproject.toml, meson.build).
+__version__ = "0.1.0"
+
 from ._errors import InternalError, internal_error_type
 from .inputs import InputWarning, SolveInputs, check_inputs
 from .pool import BestOf, Failure, best_of, solve_plain
