@@ -6,6 +6,9 @@ The readers need vrplib (the "readers" extra), the plot needs matplotlib (the "p
 everything else needs only the module.
 """
 
+# The package's version, the same as the distribution's metadata (pyproject.toml, meson.build).
+__version__ = "0.1.0"
+
 from ._errors import InternalError, SolveError, internal_error_type, solve_errors
 from .inputs import InputWarning, SolveInputs, check_inputs
 from .local_time import LocalClock, LocalEvent, LocalStop
