@@ -40,6 +40,8 @@ _STALL_DEFAULT = 200
 # about (n / length)**2 descents of a piece: whole ones are drawn with a chance of
 # 2 * (length / n)**2, at most a fifth, so that they take a few tenths of the time.
 _PIECE_LENGTH = 40
+_WHOLE_FACTOR = 2.0
+_WHOLE_CAP = 0.2
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
 _POLISH_AFTER = 20
@@ -478,7 +480,7 @@ def search(
     best = as_result(instance.start) if start is None else instance.evaluate(start)
     current = best
     pieces = instance.pieces
-    whole_share = min(0.2, 2 * (_PIECE_LENGTH / instance.n) ** 2)
+    whole_share = min(_WHOLE_CAP, _WHOLE_FACTOR * (_PIECE_LENGTH / instance.n) ** 2)
     work = _work(current)
     piece = False  # whether the last descent was one of a piece
     polished = True  # whether the best is the end of a descent of the whole route
