@@ -38,10 +38,11 @@ _PASSED = 2**64 - 1
 _STALL_DEFAULT = 200
 # The length of a piece of the route descended on its own. A descent of the whole route costs
 # about (n / length)**2 descents of a piece: whole ones are drawn with a chance of
-# 2 * (length / n)**2, at most a fifth, so that they take a few tenths of the time.
+# 8 * (length / n)**2, so that they take most of the time up to about 150 locations (where a
+# piece is too large a part of the route to pay) and a few tenths of it at 400.
 _PIECE_LENGTH = 40
-_WHOLE_FACTOR = 2.0
-_WHOLE_CAP = 0.2
+_WHOLE_FACTOR = 8.0
+_WHOLE_CAP = 1.0
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
 _POLISH_AFTER = 20
