@@ -76,7 +76,7 @@ def _events(result: ambling_heron.PyOutput) -> list[Event] | None:
         (payload,) = event
         start, end = payload.window
         kind = _kind(event)
-        location = payload.location if kind == "work" else None
+        location = getattr(payload, "location", None)
         plain.append({"kind": kind, "location": location, "start": start, "end": end})
     return plain
 

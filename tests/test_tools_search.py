@@ -201,6 +201,8 @@ def test_ctrl_c_returns_the_best_so_far_and_restores_the_handler():
     try:
         result = search(matrix, time_limit=60, seed=1)
     finally:
+        # A search that failed before the signal must not leave it on its way to the tests.
+        sender.kill()
         sender.wait()
     assert time.perf_counter() - started < 30
     assert result.interrupted and result.iterations >= 1
