@@ -135,7 +135,8 @@ class _Pieces:
         ):
             return None
         limit = 2**40
-        big_distance = int(instance.distance.max(axis=1).sum()) + 1
+        # Sums of Python integers: 64-bit sums of the arrays could wrap.
+        big_distance = sum(int(v) for v in instance.distance.max(axis=1)) + 1
         big_duration = 0
         if timed:
             windows = instance.windows
@@ -144,9 +145,8 @@ class _Pieces:
             if any(len(w) != 1 for w in windows):
                 return None
             span = max(w[0][1] for w in windows) - min(w[0][0] for w in windows)
-            big_duration = (
-                int(instance.duration.max(axis=1).sum()) + span + int(instance.jobs.sum()) + 1
-            )
+            longest = sum(int(v) for v in instance.duration.max(axis=1))
+            big_duration = longest + span + sum(int(v) for v in instance.jobs) + 1
         if big_distance > limit or big_duration > limit:
             return None
         return _Pieces(instance, big_distance, big_duration)
@@ -271,7 +271,13 @@ def _matrix(value: Any, n: int) -> Any:
         if array is not None and array.ndim == 2 and array.dtype.kind in "iu":
             if array.shape[0] == n and array.shape[1] >= n:
                 return np.ascontiguousarray(array[:, :n])
-    return [list(row) for row in value]
+    rows = [list(row) for row in value]
+    for k, row in enumerate(rows[:n]):
+        if len(row) < n:
+            # solve() reads only the entries a route needs, so it may not fail on such a row;
+            # a relabelled route needs other entries, so the search cannot take it.
+            raise ValueError(f"row {k} of a matrix has {len(row)} entries: expected {n}")
+    return rows
 
 
 def _vector(value: Any, n: int) -> Any:

@@ -294,3 +294,18 @@ def test_pieces_accepted_on_their_own_figures_agree_with_the_module():
             assert work[location][0] >= start and work[location][1] >= end
         current = found
     assert fast >= 5
+
+
+def test_entries_near_the_64_bit_range_and_short_rows():
+    rng = random.Random(4)
+    matrix = [[0 if a == b else rng.randint(2**44, 2**45) for b in range(30)] for a in range(30)]
+    for given in (matrix, pytest.importorskip("numpy").array(matrix, dtype="uint64")):
+        result = search(given, iterations=20, seed=2)
+        assert result.distance == tour_distance(matrix, result.route)
+        assert descend(given, route=result.route).route == result.route
+    # A short row that the identity route reads fails as solve() fails; one it does not read
+    # cannot be relabelled.
+    with pytest.raises(InternalError, match="index out of bounds"):
+        search([[0, 1, 1], [1, 0], [1, 1, 0]], iterations=2)
+    with pytest.raises(ValueError, match="row 0 of a matrix has 2 entries: expected 3"):
+        search([[0, 1], [1, 0, 1], [1, 1, 0]], iterations=2)
