@@ -110,8 +110,9 @@ private:
     // pass over the blocks of candidates that travel longer. Refreshed only when such a scan
     // needs it, for the positions that accepted moves changed since (none while stale is off).
     std::optional<TourLength> travel_;
-    // On distances alone, where the dense copies cannot hold the entries (legs past 32 bits, or
-    // tours that may pass 2^64 - 1): the lengths in 128 bits, which the scans read instead.
+    // On distances alone, where the dense copies cannot hold the entries (n times the largest
+    // past 2^61, tours that may pass 2^64 - 1 among them): the lengths in 128 bits, which the
+    // scans read instead.
     std::optional<WideTourLength> wide_;
     // The states a scan of rotations to the left shares (with time inputs).
     RotationPrefix rotation_prefix_;

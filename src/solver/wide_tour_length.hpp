@@ -18,11 +18,11 @@ namespace ambling_heron {
 __extension__ typedef unsigned __int128 WideTotal;
 
 // What the length of current's tour and of its candidates needs on distances alone where
-// TourLength's dense copies cannot hold the entries: legs past 32 bits, or tours that may pass
-// 2^64 - 1. Current's legs are summed in 128 bits, so that every tour's length is exact, and a
-// length is ranked as the order of solutions ranks it: saturated at 2^64, where every tour past
-// 2^64 - 1 ties and ranks after every tour that fits (a full evaluation's saturated sum and its
-// overflow flag, in one number).
+// TourLength's dense copies cannot hold the entries: n times the largest past 2^61, and tours
+// that may pass 2^64 - 1 among them. Current's legs are summed in 128 bits, so that every tour's
+// length is exact, and a length is ranked as the order of solutions ranks it: saturated at 2^64,
+// where every tour past 2^64 - 1 ties and ranks after every tour that fits (a full evaluation's
+// saturated sum and its overflow flag, in one number).
 //
 // Legs into a location that a scan over j holds fixed come from a transposed copy of the
 // matrix's first n columns, where the caller's matrix holds them in a new row at every j; legs

@@ -321,21 +321,24 @@ Instance far_instance(std::mt19937_64& rng) {
     return instance;
 }
 
-// Distances alone that the dense copies cannot hold: entries past 32 bits (up to 2^40, or up
-// to 2^62), and "no road" among entries of up to 1000: legs of 10^17, or of 2^64 - 1, out of
-// whole rows or at random, so that tours may pass 2^64 - 1 (and then rank alike, after every
-// tour that fits) or need 128 bits on the way only.
+// Distances alone past 32 bits: entries up to 2^40, and up to the largest whose n-fold sum
+// stays below 2^61 (the 64-bit copies' floors, at their limit), then past it in 128-bit sums:
+// entries up to 2^62, and "no road" among entries of up to 1000: legs of 10^17, or of
+// 2^64 - 1, out of whole rows or at random, so that tours may pass 2^64 - 1 (and then rank
+// alike, after every tour that fits) or need 128 bits on the way only.
+constexpr int wide_families = 4;
 DistanceMatrix wide_distances(std::mt19937_64& rng, int family, std::size_t most = 170) {
     const auto uniform = [&](std::uint64_t low, std::uint64_t high) {
         return std::uniform_int_distribution<std::uint64_t>(low, high)(rng);
     };
     const auto n = static_cast<std::size_t>(uniform(2, most));
     const std::uint64_t high = family == 0   ? std::uint64_t{1} << 40
-                               : family == 1 ? std::uint64_t{1} << 62
+                               : family == 1 ? ((std::uint64_t{1} << 61) - 1) / n
+                               : family == 2 ? std::uint64_t{1} << 62
                                              : 1000;
-    const std::uint64_t low = family <= 1 ? std::uint64_t{1} << 32 : 0;
+    const std::uint64_t low = family <= 2 ? high / 2 : 0;
     DistanceMatrix matrix{testing::square<std::uint64_t>(n, [&] { return uniform(low, high); })};
-    if (family == 2) {
+    if (family == 3) {
         const std::uint64_t no_road = uniform(0, 1) == 0 ? 100'000'000'000'000'000 : UINT64_MAX;
         const std::uint64_t every = uniform(2, 9);
         const bool rows = uniform(0, 1) == 0;
@@ -448,8 +451,9 @@ TEST(Differential, FarWindowsAndWideDistancesSearchAsInFull) {
     for (long k = 0; k < count; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
         const Instance instance =
-            k % 2 == 0 ? far_instance(rng)
-                       : Instance{wide_distances(rng, static_cast<int>(k / 2 % 3), 60), {}};
+            k % 2 == 0
+                ? far_instance(rng)
+                : Instance{wide_distances(rng, static_cast<int>(k / 2 % wide_families), 60), {}};
         incremental += search_as_in_full(instance).incremental ? 1 : 0;
         ASSERT_FALSE(HasFailure());
     }
@@ -996,14 +1000,16 @@ TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
     std::printf("%ld accepted moves on bounded scans\n", scanned.accepted);
 }
 
-// The same for the scans of distances past the dense copies, which judge every candidate.
+// The same for distances past 32 bits: on the 64-bit copies, and past them in 128-bit sums.
 TEST(Differential, WideScansStopWhereJudgingEachCandidateDoes) {
     std::mt19937_64 rng(37);
     Scanned scanned;
-    for (int k = 0; k < 90; ++k) {
+    for (int k = 0; k < 120; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
-        scan_as_judged(
-            Penalizer(wide_distances(rng, k % 3), std::nullopt), rng, k % 3 != 0, scanned);
+        scan_as_judged(Penalizer(wide_distances(rng, k % wide_families), std::nullopt),
+                       rng,
+                       k % 3 != 0,
+                       scanned);
         ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(scanned.accepted, 3000);
@@ -1075,11 +1081,12 @@ TEST(Differential, EveryCandidateIsJudgedAsInFull) {
           std::tuple{"monotone", &monotone_instance, 400},
           std::tuple{"nights", &nights_instance, 40},
           std::tuple{"far", &far_instance, 60},
-          std::tuple{"wide",
-                     +[](std::mt19937_64& g) {
-                         return Instance{wide_distances(g, static_cast<int>(g() % 3), 40), {}};
-                     },
-                     300}}) {
+          std::tuple{
+              "wide",
+              +[](std::mt19937_64& g) {
+                  return Instance{wide_distances(g, static_cast<int>(g() % wide_families), 40), {}};
+              },
+              300}}) {
         Judged judged;
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));
