@@ -1,8 +1,8 @@
 # The two commands of the README: `make demo` and `make test`. Both set up what is missing.
-PYTHONS ?= 3.11 3.13
+PYTHONS ?= 3.10 3.11 3.13
 BENCH_PYTHON ?= 3.11
 
-.PHONY: demo test test-sanitize valgrind fuzz fuzz-long deps cpp-test format-check bench clean
+.PHONY: demo test test-sanitize valgrind fuzz fuzz-long deps cpp-test format-check bench clean docs wheel
 
 deps:
 	@scripts/install-deps
@@ -13,6 +13,17 @@ demo:
 
 test: deps
 	@scripts/run-tests $(PYTHONS)
+
+# The documentation site, into build/site, with every warning an error (make test builds it too).
+DOCS_PYTHON ?= $(firstword $(PYTHONS))
+docs:
+	@scripts/build-docs $(DOCS_PYTHON)
+
+# A manylinux wheel into dist/ (WHEEL_PYTHON=3.13 for another Python), then checked: a fresh venv
+# installs it with no compiler reachable and solves.
+WHEEL_PYTHON ?= $(firstword $(PYTHONS))
+wheel:
+	@scripts/build-wheel $(WHEEL_PYTHON)
 
 # The C++ and Python tests against an AddressSanitizer + UndefinedBehaviorSanitizer build.
 test-sanitize: deps

@@ -103,6 +103,7 @@ class BestOf:
 
     @property
     def descents(self) -> int:
+        """Descents started over every solve that succeeded."""
         return sum(result.iterations for result in self.results)
 
 

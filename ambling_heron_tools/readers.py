@@ -93,6 +93,7 @@ class TsplibInstance:
     coordinates: list[tuple[float, float]] | None
 
     def solve_inputs(self) -> SolveInputs:
+        """The keyword arguments of solve(): the distances alone."""
         return {"distance_matrix": self.matrix}
 
 

@@ -32,6 +32,8 @@ class Stop:
 
 
 class Event(TypedDict):
+    """One piece of a schedule as plain values: its kind, its location, its Unix seconds."""
+
     kind: str  # "work", "wait" or "travel"
     location: int | None  # the location of a work, None otherwise
     start: int

@@ -36,6 +36,16 @@ _PASSED = 2**64 - 1
 # Descents without a new best after which a search with neither a time limit nor an iteration
 # budget ends.
 _STALL_DEFAULT = 200
+# The length of a piece of the route descended on its own. A descent of the whole route costs
+# about (n / length)**2 descents of a piece: whole ones are drawn with a chance of
+# 2 * (length / n)**2, at most a fifth, so that they take a few tenths of the time.
+_PIECE_LENGTH = 40
+_WHOLE_FACTOR = 2.0
+_WHOLE_CAP = 0.2
+# Descents without a new best after which a best found on a piece is descended as a whole, and
+# after which the search goes on from the best rather than from an equal route it drifted to.
+_POLISH_AFTER = 20
+_BACK_TO_BEST = 50
 
 
 class _Instance:
@@ -69,6 +79,7 @@ class _Instance:
         self.jobs = None if job_durations is None else _vector(job_durations, self.n)
         self.windows = None if time_windows is None else list(time_windows)[: self.n]
         self.hours = operation_times
+        self.pieces = _Pieces.of(self)
 
     def relabelled(self, route: Sequence[int]) -> dict[str, Any]:
         """solve()'s arguments with location route[k] renamed k."""
@@ -87,6 +98,140 @@ class _Instance:
     def descend(self, route: Sequence[int]) -> Result:
         """One descent of the module from `route`, in the caller's labels."""
         return _mapped(ambling_heron.solve(**self.relabelled(route)), route)
+
+
+class _Pieces:
+    """Descents of one piece of a route: the locations of positions s ... e, between the fixed
+    p = route[s - 1] before them and q = route[e + 1] after them, as an instance of their own.
+
+    The small instance closes its tour with a free leg from q to p and makes every other leg out
+    of q or into p dearer than all of its other legs together, so that its descent keeps p, then
+    the piece in some order, then q. With time inputs, p's window is the instant its work starts
+    in the whole route's schedule (so the small schedule starts there, as the whole one does),
+    the piece's windows open no earlier than that, and q's window ends when its work ends now:
+    a small route on time everywhere reaches q no later than the whole route does, and a
+    schedule reached no later stays no later. The whole route is always evaluated again by the
+    module before it is kept, so the small instance only proposes.
+
+    Only for inputs where that holds simply: no operating hours, one window per location, and
+    figures far below the 64-bit range.
+    """
+
+    def __init__(self, instance: _Instance, big_distance: int, big_duration: int) -> None:
+        self.instance = instance
+        self.big_distance = big_distance
+        self.big_duration = big_duration
+
+    @staticmethod
+    def of(instance: _Instance) -> _Pieces | None:
+        if np is None or instance.n < 16 or instance.hours is not None:
+            return None
+        if isinstance(instance.distance, list) or isinstance(instance.duration, list):
+            return None
+        timed = instance.duration is not None
+        if timed and (
+            instance.windows is None or instance.jobs is None or isinstance(instance.jobs, list)
+        ):
+            return None
+        limit = 2**40
+        big_distance = int(instance.distance.max(axis=1).sum()) + 1
+        big_duration = 0
+        if timed:
+            windows = instance.windows
+            assert windows is not None and instance.jobs is not None
+            assert instance.duration is not None
+            if any(len(w) != 1 for w in windows):
+                return None
+            span = max(w[0][1] for w in windows) - min(w[0][0] for w in windows)
+            big_duration = (
+                int(instance.duration.max(axis=1).sum()) + span + int(instance.jobs.sum()) + 1
+            )
+        if big_distance > limit or big_duration > limit:
+            return None
+        return _Pieces(instance, big_distance, big_duration)
+
+    def proposal(
+        self, current: Result, work: dict[int, tuple[int, int]], rng: random.Random, length: int
+    ) -> Result | None:
+        """A descent of a kicked piece of `current`'s route of `length` locations: the whole
+        route with the piece in the order the descent left it, or None where the piece cannot
+        be cut there or came back unchanged."""
+        route = current.route
+        n = len(route)
+        length = min(length, n - 2)
+        s = rng.randrange(1, n - length)
+        e = s + length - 1
+        p, q = route[s - 1], route[e + 1]
+        piece = route[s : e + 1]
+        timed = self.instance.duration is not None
+        if timed and (p not in work or q not in work):
+            return None  # p or q does no work (a job of zero): no instant to fix it at
+        kicked = _double_bridge(piece, rng, len(piece)) if len(piece) >= 8 else piece
+        order = [p, *kicked, q]
+        found = ambling_heron.solve(**self._arguments(order, work))
+        # The cycle read from p: p, the piece, then q, or the descent broke a fixed leg.
+        k = found.route.index(0)
+        cycle = [order[j] for j in found.route[k:] + found.route[:k]]
+        if cycle[-1] != q or cycle[1:-1] == piece:
+            return None
+        # Only a piece better than today's on the small instance is worth evaluating the whole
+        # route.
+        today = ambling_heron.solve(**self._arguments([p, *piece, q], work), time_limit=_PASSED)
+        if rank(found) >= rank(today):
+            return None
+        proposal = route[:s] + cycle[1:-1] + route[e + 1 :]
+        if timed:
+            return self.instance.evaluate(proposal)
+        # On distances alone the small tour's saving is the whole tour's: the legs outside the
+        # piece stay. The search evaluates its best with the module before it returns it.
+        return replace(
+            current, route=proposal, distance=current.distance - today.distance + found.distance
+        )
+
+    def _arguments(self, order: list[int], work: dict[int, tuple[int, int]]) -> dict[str, Any]:
+        instance = self.instance
+        index = np.asarray(order, dtype=np.intp)
+        last = len(order) - 1
+        distance = instance.distance[index[:, None], index].astype(np.int64)
+        distance[last, :] = self.big_distance
+        distance[:, 0] = self.big_distance
+        distance[last, 0] = 0
+        arguments: dict[str, Any] = {"distance_matrix": distance}
+        if instance.duration is None:
+            return arguments
+        duration = instance.duration[index[:, None], index].astype(np.int64)
+        duration[last, :] = self.big_duration
+        duration[:, 0] = self.big_duration
+        duration[last, 0] = 0
+        np.fill_diagonal(duration, 0)
+        np.fill_diagonal(distance, 0)
+        assert instance.windows is not None and instance.jobs is not None
+        start = work[order[0]][0]
+        windows = []
+        for k, location in enumerate(order):
+            ((opens, closes),) = instance.windows[location]
+            if k == 0:
+                windows.append([(start, start + int(instance.jobs[location]))])
+            elif k == last:
+                ends = work[location][1]
+                windows.append([(min(opens, ends), ends)])
+            else:
+                windows.append([(max(opens, start) if start <= closes else opens, closes)])
+        arguments.update(
+            duration_matrix=duration, job_durations=instance.jobs[index], time_windows=windows
+        )
+        return arguments
+
+
+def _work(result: Result) -> dict[int, tuple[int, int]]:
+    """Each location's first work start and last work end in the result's schedule."""
+    work: dict[int, tuple[int, int]] = {}
+    for event in result.schedule or ():
+        location = event["location"]
+        if event["kind"] == "work" and location is not None:
+            first = work.get(location, (event["start"], event["end"]))[0]
+            work[location] = (first, event["end"])
+    return work
 
 
 def _matrix(value: Any, n: int) -> Any:
@@ -334,6 +479,11 @@ def search(
 
     best = as_result(instance.start) if start is None else instance.evaluate(start)
     current = best
+    pieces = instance.pieces
+    whole_share = min(_WHOLE_CAP, _WHOLE_FACTOR * (_PIECE_LENGTH / instance.n) ** 2)
+    work = _work(current)
+    piece = False  # whether the last descent was one of a piece
+    polished = True  # whether the best is the end of a descent of the whole route
     descents = 0
     since_best = 0
     interrupted = False
@@ -345,34 +495,56 @@ def search(
             return True
         return stall_limit is not None and since_best >= stall_limit
 
+    def last() -> bool:
+        return iterations is not None and descents == iterations - 1
+
     with _Interrupts() as interrupts:
         try:
             while not ended():
+                piece = polishing = False
                 if descents == 0:
                     found = instance.descend(list(range(instance.n)) if start is None else start)
+                elif not polished and (since_best >= _POLISH_AFTER or last()):
+                    found = instance.descend(best.route)
+                    polishing = True
+                elif pieces is not None and not last() and rng.random() >= whole_share:
+                    piece = True
+                    found = pieces.proposal(current, work, rng, _PIECE_LENGTH) or current
                 else:
                     found = instance.descend(kick(current.route, rng))
                 descents += 1
                 since_best += 1
-                # A descent never ends worse than where it started: the first one is the best.
-                if descents == 1 or rank(found) < rank(best):
+                # A descent never ends worse than where it started: the first one is the best,
+                # and one from the best is at least as good.
+                improved = descents == 1 or rank(found) < rank(best)
+                if improved or polishing:
                     best = current = found
+                    polished = not piece
+                    work = _work(current)
+                if improved:
                     since_best = 0
                     if callback is not None:
                         callback(replace(best, iterations=descents))
                     report.update(time.perf_counter() - started, descents, best, force=True)
                 else:
-                    if rank(found) <= rank(current):
+                    if found is not current and rank(found) <= rank(current):
                         current = found
+                        work = _work(current)
                     report.update(time.perf_counter() - started, descents, best)
-                if since_best and since_best % 50 == 0:
+                if since_best and since_best % _BACK_TO_BEST == 0:
                     current = best
+                    work = _work(current)
         except KeyboardInterrupt:
             if not interrupts.stopped:
                 raise
             interrupted = True
         finally:
             report.close()
+    if not polished:
+        # A best found on a piece beats every descent's, but only a descent of the whole route
+        # from it makes it a local optimum of the module's moves, with the module's figures.
+        best = instance.descend(best.route)
+        descents += 1
     elapsed = round((time.perf_counter() - started) * 1e6)
     return replace(
         best, iterations=descents, time_taken_microseconds=elapsed, interrupted=interrupted

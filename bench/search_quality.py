@@ -13,6 +13,9 @@ from __future__ import annotations
 import argparse
 import csv
 import json
+import math
+import random
+import re
 import statistics
 import sys
 from concurrent.futures import ProcessPoolExecutor
@@ -20,7 +23,7 @@ from pathlib import Path
 from typing import Any
 
 import ambling_heron
-from ambling_heron_tools.readers import read_tsplib, read_tsptw
+from ambling_heron_tools.readers import TsptwInstance, read_tsplib, read_tsptw
 from ambling_heron_tools.search import search
 
 DATA = Path(__file__).resolve().parents[1] / "data"
@@ -44,11 +47,47 @@ def instances(data: Path) -> list[tuple[str, str, Path, int]]:
     return found
 
 
+def generated(name: str) -> tuple[str, TsptwInstance | list[list[int]]]:
+    """Instances beyond data/'s sizes, made from their name: "tw<n>w<width>" (Dumas-style
+    windows of up to <width> around the arrival times of a random tour over points in a
+    100 x 100 square), "euclid<n>" (rounded distances of random points) and "atsp<n>" (random
+    asymmetric distances of 1-1000)."""
+    rng = random.Random(name)
+    size = int(re.sub(r"\D*(\d+).*", r"\1", name))
+    if name.startswith("atsp"):
+        return "tsplib", [
+            [0 if a == b else rng.randint(1, 1000) for b in range(size)] for a in range(size)
+        ]
+    n = size + 1 if name.startswith("tw") else size
+    points = [(rng.uniform(0, 100), rng.uniform(0, 100)) for _ in range(n)]
+    matrix = [[int(math.dist(p, q) + 0.5) for q in points] for p in points]
+    if name.startswith("euclid"):
+        return "tsplib", matrix
+    width = int(name.split("w")[-1])
+    tour = list(range(1, n))
+    rng.shuffle(tour)
+    windows = [(0, 10**6)]
+    arrival, at = {}, 0
+    for previous, node in zip([0, *tour], tour, strict=False):
+        at += matrix[previous][node]
+        arrival[node] = at
+    for node in range(1, n):
+        half = rng.uniform(0, width) / 2
+        windows.append((max(0, int(arrival[node] - half)), int(arrival[node] + half)))
+    return "tsptw", TsptwInstance(name, matrix, windows)
+
+
 def run(
-    family: str, name: str, file: Path, best: int, how: str, limit: float, seed: int
+    family: str, name: str, file: Path | None, best: int, how: str, limit: float, seed: int
 ) -> dict[str, Any]:
-    if family == "tsptw":
-        inputs: dict[str, Any] = dict(read_tsptw(file).solve_inputs(SCALE))
+    if file is None:
+        family, made = generated(name)
+        if isinstance(made, TsptwInstance):
+            inputs: dict[str, Any] = dict(made.solve_inputs(SCALE))
+        else:
+            inputs = {"distance_matrix": made}
+    elif family == "tsptw":
+        inputs = dict(read_tsptw(file).solve_inputs(SCALE))
     else:
         inputs = {"distance_matrix": read_tsplib(file).matrix}
     if how == "solve":
@@ -83,9 +122,21 @@ def main() -> None:
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--data", type=Path, default=DATA)
     parser.add_argument("--out", type=Path)
-    parser.add_argument("names", nargs="*", help="instances to run (default: every one)")
+    parser.add_argument(
+        "--generated",
+        nargs="*",
+        default=[],
+        help="generated instances (tw400w500, euclid442, atsp323)",
+    )
+    parser.add_argument("names", nargs="*", help="instances of data/ to run (default: every one)")
     args = parser.parse_args()
-    todo = [row for row in instances(args.data) if not args.names or row[1] in args.names]
+    todo: list[tuple[str, str, Path | None, int]] = [
+        row for row in instances(args.data) if not args.names or row[1] in args.names
+    ]
+    if args.generated:
+        todo = [row for row in todo if args.names] + [
+            ("gen", name, None, 1) for name in args.generated
+        ]
     runs = [
         (*row, how, limit, seed)
         for row in todo

@@ -1,0 +1,155 @@
+"""MkDocs hooks for the documentation site (mkdocs.yml names this file).
+
+- The module is compiled, so its API reference is read from the stub: griffe finds a stub-only
+  module as a package, so the stub is laid out as build/docs/stub/ambling_heron/__init__.pyi.
+- The schedule guide's picture is drawn at build time by the companion's own plot.
+- The benchmarks page renders the data file that `make bench` writes.
+- A page that another part of the project writes and that is not there yet gets a short page
+  saying so, so that the site builds either way.
+"""
+
+from __future__ import annotations
+
+import io
+import json
+import shutil
+import sys
+from pathlib import Path
+from typing import Any
+
+from mkdocs.structure.files import File, Files
+
+ROOT = Path(__file__).resolve().parents[1]
+STUB = ROOT / "build" / "docs" / "stub" / "ambling_heron" / "__init__.pyi"
+BENCH_RESULTS = ROOT / "bench" / "results" / "latest.json"
+BENCH_MARKER = "<!-- bench results -->"
+TOOLS_MARKER = "<!-- tools modules -->"
+SCHEDULE_PICTURE = "guides/delivery-day.png"
+
+# Pages written elsewhere in the project, with what each is about.
+EXPECTED_PAGES = {
+    "guides/scaling-out.md": (
+        "Scaling out",
+        "`best_of`, process pools and Dask: many solves at once, and the best of k.",
+    ),
+    "guides/threads-and-interpreters.md": (
+        "Threads and interpreters",
+        "What a solve holds while it runs: the interpreter lock, threads, free-threaded builds "
+        "and sub-interpreters.",
+    ),
+    "guides/local-time.md": (
+        "Local time",
+        "Operating hours and windows in a time zone, with `ambling_heron_tools.local_time`.",
+    ),
+    "design/fast-evaluator.md": (
+        "The fast evaluator",
+        "What each part of the fast evaluator caches, its invariants, how a candidate is judged "
+        "and how to add a move.",
+    ),
+}
+
+
+def _lay_out_stub() -> None:
+    STUB.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copyfile(ROOT / "src" / "ambling_heron.pyi", STUB)
+
+
+# At import, before mkdocstrings reads anything: the hook is loaded with the configuration.
+_lay_out_stub()
+
+
+def on_files(files: Files, config: Any) -> Files:
+    for uri, (title, about) in EXPECTED_PAGES.items():
+        if files.get_file_from_path(uri) is None:
+            page = f"# {title}\n\n{about}\n\nThis page is not written yet.\n"
+            files.append(File.generated(config, uri, content=page))
+    files.append(File.generated(config, SCHEDULE_PICTURE, content=_schedule_picture()))
+    return files
+
+
+def _schedule_picture() -> bytes:
+    """The delivery day of the examples, solved with one descent and drawn by plot()."""
+    sys.path.insert(0, str(ROOT / "examples"))
+    try:
+        from delivery_day import STOPS, inputs
+    finally:
+        sys.path.pop(0)
+    import ambling_heron
+    from ambling_heron_tools.plot import plot
+
+    result = ambling_heron.solve(**inputs())
+    figure = plot(result, [(stop.lon, stop.lat) for stop in STOPS], [stop.name for stop in STOPS])
+    png = io.BytesIO()
+    figure.savefig(png, format="png", dpi=80)
+    return png.getvalue()
+
+
+def on_page_markdown(markdown: str, page: Any, config: Any, files: Files) -> str:
+    markdown = markdown.replace(BENCH_MARKER, bench_tables(BENCH_RESULTS))
+    return markdown.replace(TOOLS_MARKER, tools_reference())
+
+
+def tools_reference() -> str:
+    """One mkdocstrings section per public module of the companion, so that a new module is in
+    the reference without an edit here; the private _errors holds InternalError."""
+    package = ROOT / "ambling_heron_tools"
+    names = ["_errors"] + sorted(
+        path.stem for path in package.glob("*.py") if not path.stem.startswith("_")
+    )
+    sections = []
+    for name in names:
+        title = "errors" if name == "_errors" else name
+        sections.append(
+            f"## {title}\n\n::: ambling_heron_tools.{name}\n"
+            "    options:\n      show_root_heading: false\n      heading_level: 3\n"
+        )
+    return "\n".join(sections)
+
+
+def _time(value: float, unit: str) -> str:
+    nanoseconds = value * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[unit]
+    for scale, name in ((1e9, "s"), (1e6, "ms"), (1e3, "µs")):
+        if nanoseconds >= scale:
+            return f"{nanoseconds / scale:.3g} {name}"
+    return f"{nanoseconds:.3g} ns"
+
+
+def bench_tables(path: Path) -> str:
+    """Markdown for a Google Benchmark JSON file: the machine, then one row per benchmark with
+    its median (or its single run) of wall and CPU time."""
+    shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
+    if not path.exists():
+        return (
+            f"No data file yet: `make bench` writes `{shown}`, and this page shows it when the "
+            "site is built again.\n"
+        )
+    data = json.loads(path.read_text())
+    context = data.get("context", {})
+    lines = [
+        f"From `{shown}`, written by `make bench` on {context.get('date', 'an unknown date')}"
+        f" ({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
+        f" {context.get('library_build_type', 'unknown')} build of Google Benchmark;"
+        f" the core itself in a release build).",
+        "",
+        "| benchmark | wall time | CPU time | of |",
+        "|---|---:|---:|---|",
+    ]
+    rows: dict[str, dict[str, Any]] = {}
+    for entry in data.get("benchmarks", []):
+        name = entry.get("run_name", entry["name"])
+        if entry.get("run_type") == "aggregate":
+            if entry.get("aggregate_name") != "median":
+                continue
+            of = f"median of {entry.get('repetitions', '?')} repetitions"
+        elif name in rows:
+            continue  # the first repetition stands for a run without aggregates
+        else:
+            of = f"one run of {entry.get('iterations', '?')} iterations"
+        rows[name] = dict(entry, of=of)
+    for name, entry in rows.items():
+        unit = entry.get("time_unit", "ns")
+        lines.append(
+            f"| `{name}` | {_time(entry['real_time'], unit)} | {_time(entry['cpu_time'], unit)}"
+            f" | {entry['of']} |"
+        )
+    return "\n".join(lines) + "\n"
