@@ -15,7 +15,7 @@ test: deps
 	@scripts/run-tests $(PYTHONS)
 
 # The documentation site, into build/site, with every warning an error (make test builds it too).
-DOCS_PYTHON ?= $(firstword $(PYTHONS))
+DOCS_PYTHON ?= 3.11
 docs:
 	@scripts/build-docs $(DOCS_PYTHON)
 

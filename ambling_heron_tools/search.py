@@ -38,10 +38,11 @@ _PASSED = 2**64 - 1
 _STALL_DEFAULT = 200
 # The length of a piece of the route descended on its own. A descent of the whole route costs
 # about (n / length)**2 descents of a piece: whole ones are drawn with a chance of
-# 2 * (length / n)**2, at most a fifth, so that they take a few tenths of the time.
+# 8 * (length / n)**2, so that they take most of the time up to about 150 locations (where a
+# piece is too large a part of the route to pay) and a few tenths of it at 400.
 _PIECE_LENGTH = 40
-_WHOLE_FACTOR = 2.0
-_WHOLE_CAP = 0.2
+_WHOLE_FACTOR = 8.0
+_WHOLE_CAP = 1.0
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
 _POLISH_AFTER = 20
@@ -152,10 +153,14 @@ class _Pieces:
 
     def proposal(
         self, current: Result, work: dict[int, tuple[int, int]], rng: random.Random, length: int
-    ) -> Result | None:
+    ) -> tuple[Result, dict[int, tuple[int, int]] | None] | None:
         """A descent of a kicked piece of `current`'s route of `length` locations: the whole
         route with the piece in the order the descent left it, or None where the piece cannot
-        be cut there or came back unchanged."""
+        be cut there or came back no better.
+
+        The route comes evaluated by the module, with None, or, where its figures follow from
+        the small instance's, with only its lateness, traveling time and distance set and the
+        instants of the piece to put in `work`."""
         route = current.route
         n = len(route)
         length = min(length, n - 2)
@@ -180,13 +185,34 @@ class _Pieces:
         if rank(found) >= rank(today):
             return None
         proposal = route[:s] + cycle[1:-1] + route[e + 1 :]
-        if timed:
-            return self.instance.evaluate(proposal)
-        # On distances alone the small tour's saving is the whole tour's: the legs outside the
-        # piece stay. The search evaluates its best with the module before it returns it.
-        return replace(
-            current, route=proposal, distance=current.distance - today.distance + found.distance
-        )
+        if not timed:
+            # On distances alone the small tour's saving is the whole tour's: the legs outside
+            # the piece stay, and a result without time inputs has no other figure.
+            saving = today.distance - found.distance
+            return replace(current, route=proposal, distance=current.distance - saving), None
+        time_now, time_found = today.traveling_time or 0, found.traveling_time or 0
+        if (
+            current.lateness == 0
+            and found.route[0] == 0
+            and found.lateness == 0
+            and time_found < time_now
+        ):
+            # The piece is on time and reaches q no later, and every step of a schedule without
+            # hours is monotone: the whole route stays on time and travels the saving less. Its
+            # other figures wait for an evaluation; the small schedule's instants bound the new
+            # ones from above, as `work` must.
+            assert current.traveling_time is not None
+            saving_time = time_now - time_found
+            saving = today.distance - found.distance
+            faster = replace(
+                current,
+                route=proposal,
+                traveling_time=current.traveling_time - saving_time,
+                distance=current.distance - saving,
+            )
+            named = {order[k]: times for k, times in _work(as_result(found)).items()}
+            return faster, named
+        return self.instance.evaluate(proposal), None
 
     def _arguments(self, order: list[int], work: dict[int, tuple[int, int]]) -> dict[str, Any]:
         instance = self.instance
@@ -484,6 +510,9 @@ def search(
     work = _work(current)
     piece = False  # whether the last descent was one of a piece
     polished = True  # whether the best is the end of a descent of the whole route
+    # Whether the best's figures beyond lateness, traveling time and distance are the module's.
+    # Only a best found on a piece can lack them, and the current route is then the best.
+    best_exact = True
     descents = 0
     since_best = 0
     interrupted = False
@@ -498,10 +527,15 @@ def search(
     def last() -> bool:
         return iterations is not None and descents == iterations - 1
 
+    def evaluated(result: Result) -> Result:
+        return instance.evaluate(result.route)
+
     with _Interrupts() as interrupts:
         try:
             while not ended():
                 piece = polishing = False
+                exact = True
+                updates: dict[int, tuple[int, int]] | None = None
                 if descents == 0:
                     found = instance.descend(list(range(instance.n)) if start is None else start)
                 elif not polished and (since_best >= _POLISH_AFTER or last()):
@@ -509,20 +543,35 @@ def search(
                     polishing = True
                 elif pieces is not None and not last() and rng.random() >= whole_share:
                     piece = True
-                    found = pieces.proposal(current, work, rng, _PIECE_LENGTH) or current
+                    proposed = pieces.proposal(current, work, rng, _PIECE_LENGTH)
+                    found, updates = (current, None) if proposed is None else proposed
+                    exact = updates is None
                 else:
                     found = instance.descend(kick(current.route, rng))
                 descents += 1
                 since_best += 1
+                if not best_exact and rank(found)[:2] == rank(best)[:2] and found is not best:
+                    # Lateness and traveling time tie: the rest of the order needs the figures.
+                    best = current = evaluated(best)
+                    best_exact = True
+                    work = _work(current)
                 # A descent never ends worse than where it started: the first one is the best,
                 # and one from the best is at least as good.
                 improved = descents == 1 or rank(found) < rank(best)
                 if improved or polishing:
                     best = current = found
+                    best_exact = exact
                     polished = not piece
-                    work = _work(current)
+                    if updates is None:
+                        work = _work(current)
+                    else:
+                        work.update(updates)
                 if improved:
                     since_best = 0
+                    if (callback is not None or progress) and not best_exact:
+                        best = current = evaluated(best)
+                        best_exact = True
+                        work = _work(current)
                     if callback is not None:
                         callback(replace(best, iterations=descents))
                     report.update(time.perf_counter() - started, descents, best, force=True)
@@ -532,6 +581,8 @@ def search(
                         work = _work(current)
                     report.update(time.perf_counter() - started, descents, best)
                 if since_best and since_best % _BACK_TO_BEST == 0:
+                    if not best_exact:
+                        best, best_exact = evaluated(best), True
                     current = best
                     work = _work(current)
         except KeyboardInterrupt:

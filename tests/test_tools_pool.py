@@ -244,9 +244,11 @@ GUIDE_PRINTS = {
     ],
     "worker.terminate()": ["stopped by signal 15\n"],
 }
+# The guides on pools, as scripts of their own (spawned workers import the main module by its
+# path); tests/test_docs.py runs every other block of the docs.
 GUIDE_BLOCKS = [
     pytest.param(block, id=f"{path.stem}-{number}")
-    for path in sorted(GUIDES.glob("*.md"))
+    for path in (GUIDES / "scaling-out.md", GUIDES / "threads-and-interpreters.md")
     for number, block in enumerate(re.findall(r"```python\n(.*?)```", path.read_text(), re.S))
 ]
 

@@ -46,6 +46,7 @@ FAMILIES = {
     # Large enough for the search's descents of pieces of the route.
     "windows, 40 stops": lambda: timed(40, 5, hours=False, windows=1, zero_jobs=False),
     "windows, 40 stops, zero jobs": lambda: timed(40, 6, hours=False, windows=1, zero_jobs=True),
+    "on time, 60 stops": lambda: on_time_day(60, 2, 300),
 }
 
 
@@ -200,6 +201,8 @@ def test_ctrl_c_returns_the_best_so_far_and_restores_the_handler():
     try:
         result = search(matrix, time_limit=60, seed=1)
     finally:
+        # A search that failed before the signal must not leave it on its way to the tests.
+        sender.kill()
         sender.wait()
     assert time.perf_counter() - started < 30
     assert result.interrupted and result.iterations >= 1
@@ -226,3 +229,68 @@ def test_progress_is_a_line_on_stderr_without_tqdm(monkeypatch, capsys):
     assert lines and all(
         line.startswith("search: ") and "descents, best distance" in line for line in lines
     )
+
+
+def on_time_day(n: int, seed: int, width: int) -> dict:
+    """A TSPTW instance whose windows of up to `width` lie around the arrival times of a random
+    tour, mapped so that zero lateness means a feasible tour: routes on time exist."""
+    from ambling_heron_tools.readers import TsptwInstance
+
+    rng = random.Random(seed)
+    points = [(rng.uniform(0, 100), rng.uniform(0, 100)) for _ in range(n)]
+    matrix = [
+        [round(((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5) for bx, by in points] for ax, ay in points
+    ]
+    tour = list(range(1, n))
+    rng.shuffle(tour)
+    windows, at, previous = [(0, 10**5)] + [(0, 0)] * (n - 1), 0, 0
+    for node in tour:
+        at += matrix[previous][node]
+        half = rng.uniform(0, width) / 2
+        windows[node] = (max(0, int(at - half)), int(at + half))
+        previous = node
+    return dict(TsptwInstance("day", matrix, windows).solve_inputs(1000))
+
+
+def test_pieces_accepted_on_their_own_figures_agree_with_the_module():
+    np = pytest.importorskip("numpy")
+    assert np is not None
+    import importlib
+
+    searching = importlib.import_module("ambling_heron_tools.search")
+    inputs = on_time_day(150, 3, 500)
+    instance = searching._Instance(
+        inputs["distance_matrix"],
+        inputs["duration_matrix"],
+        inputs["job_durations"],
+        inputs["time_windows"],
+        None,
+    )
+    current = instance.descend(list(range(150)))
+    assert current.lateness == 0 and instance.pieces is not None
+    work = searching._work(current)
+    rng = random.Random(1)
+    fast = 0
+    for _ in range(300):
+        proposed = instance.pieces.proposal(current, work, rng, 30)
+        if proposed is None:
+            continue
+        found, updates = proposed
+        truth = instance.evaluate(found.route)
+        assert rank(truth) < rank(current) or updates is None
+        if updates is None:
+            current, work = truth, searching._work(truth)
+            continue
+        fast += 1
+        # The figures kept without an evaluation are the module's, and the instants kept bound
+        # the true ones from above.
+        assert (found.lateness, found.traveling_time, found.distance) == (
+            0,
+            truth.traveling_time,
+            truth.distance,
+        )
+        work.update(updates)
+        for location, (start, end) in searching._work(truth).items():
+            assert work[location][0] >= start and work[location][1] >= end
+        current = found
+    assert fast >= 5
