@@ -168,6 +168,11 @@ def _numbers(value: object, where: str) -> list[int]:
     array = _integer_array(value, 1)
     if array is not None:
         return _array_values(array, where)  # type: ignore[no-any-return]
+    if type(value) in (list, tuple) and set(map(type, value)) == {int}:  # type: ignore[call-overload]
+        # Exact ints in an exact list or tuple read as they are: one look at the extremes.
+        items: list[int] = list(value)  # type: ignore[call-overload]
+        if min(items) >= 0 and max(items) < _U64:
+            return items
     return [_number(item, f"{where}[{k}]") for k, item in enumerate(_items(value, where))]
 
 
@@ -223,6 +228,12 @@ def _seconds(number: int, where: str, negative: list[str]) -> int:
     if seconds < 0 and not negative:
         negative.append(f"{where} is {number}, which solve() reads as {seconds} s")
     return seconds
+
+
+def _durations(numbers: list[int], where: str, negative: list[str]) -> list[int]:
+    if not numbers or max(numbers) <= MAX_SECONDS:
+        return numbers  # every value reads as itself
+    return [_seconds(number, f"{where}[{k}]", negative) for k, number in enumerate(numbers)]
 
 
 def _instant(number: int, where: str) -> int:
@@ -300,16 +311,9 @@ def check_inputs(
     travel = (
         None
         if durations is None
-        else [
-            [_seconds(entry, f"duration_matrix[{i}][{j}]", negative) for j, entry in enumerate(row)]
-            for i, row in enumerate(durations)
-        ]
+        else [_durations(row, f"duration_matrix[{i}]", negative) for i, row in enumerate(durations)]
     )
-    work = (
-        None
-        if jobs is None
-        else [_seconds(job, f"job_durations[{i}]", negative) for i, job in enumerate(jobs)]
-    )
+    work = None if jobs is None else _durations(jobs, "job_durations", negative)
     instants = None if windows is None else _instants(windows)
     open_seconds = None if hours is None else _hours(hours, negative)
     # A limit that has passed before the first descent leaves the route 0 ... n - 1 alone,
@@ -457,11 +461,16 @@ def _check_sizes(
             )
 
 
-def _legs(rows: list[list[int]], n: int) -> list[list[int]]:
-    """Each location's legs to the others (its own entry for a single location)."""
+def _leg_bounds(rows: list[list[int]], n: int) -> list[tuple[int, int]]:
+    """The shortest and the longest leg out of each location to the others (its own entry
+    for a single location)."""
     if n == 1:
-        return [[rows[0][0]]]
-    return [[row[j] for j in range(min(n, len(row))) if j != i] for i, row in enumerate(rows[:n])]
+        return [(rows[0][0], rows[0][0])]
+    bounds = []
+    for i, row in enumerate(rows[:n]):
+        legs = row[:i] + row[i + 1 : n]
+        bounds.append((min(legs), max(legs)))
+    return bounds
 
 
 def _check_distance_sums(distances: list[list[int]], n: int, timed: bool, identity: bool) -> None:
@@ -480,8 +489,8 @@ def _check_distance_sums(distances: list[list[int]], n: int, timed: bool, identi
                 f"to {tour}, past 2**64 - 1, which solve() fails on"
             )
         return
-    legs = _legs(distances, n)
-    top = sum(max(row) for row in legs)
+    bounds = _leg_bounds(distances, n)
+    top = sum(longest for _, longest in bounds)
     if top < _U64:
         return
     if n <= 3:
@@ -500,7 +509,7 @@ def _check_distance_sums(distances: list[list[int]], n: int, timed: bool, identi
         certain = n == 2 or not timed or bottom >= _U64
     else:
         into = [[distances[i][j] for i in range(n) if i != j] for j in range(n)]
-        bottom = max(sum(min(row) for row in legs), sum(min(column) for column in into))
+        bottom = max(sum(shortest for shortest, _ in bounds), sum(min(column) for column in into))
         certain = bottom >= _U64
     if bottom >= _U64:
         raise ValueError(
@@ -545,8 +554,14 @@ def _check_schedule_range(
     """
     first = windows[0][0][0] if identity else min(windows[i][0][0] for i in range(n))
     points = [point for location in windows[:n] for window in location for point in window]
-    legs = [[travel[i][(i + 1) % n]] for i in range(n)] if identity else _legs(travel, n)
-    least = first + sum(max(0, job) for job in jobs[:n]) + sum(max(0, min(row)) for row in legs)
+    bounds = (
+        [(travel[i][(i + 1) % n],) * 2 for i in range(n)] if identity else _leg_bounds(travel, n)
+    )
+    least = (
+        first
+        + sum(max(0, job) for job in jobs[:n])
+        + sum(max(0, shortest) for shortest, _ in bounds)
+    )
     if least > INSTANT_MAX:
         raise ValueError(
             f"job_durations and duration_matrix: every schedule ends at least {least - first} s "
@@ -557,7 +572,7 @@ def _check_schedule_range(
     most = (
         latest
         + sum(max(0, job) + _spent(job, open_seconds) for job in jobs[:n])
-        + sum(_spent(max(row), open_seconds) for row in legs)
+        + sum(_spent(longest, open_seconds) for _, longest in bounds)
     )
     if most > INSTANT_MAX or n * (most - min(points)) > MAX_SECONDS:
         _warn(
@@ -599,7 +614,7 @@ def _check_minutes(n: int, travel: list[list[int]], jobs: list[int]) -> None:
     if n < 2:
         return
     longest_job = max(jobs[:n])
-    longest_leg = max(max(row) for row in _legs(travel, n))
+    longest_leg = max(longest for _, longest in _leg_bounds(travel, n))
     if 0 < longest_job <= _MINUTES_LIKE and 0 < longest_leg <= _MINUTES_LIKE:
         _warn(
             f"job_durations and duration_matrix are all short: the longest job is {longest_job} s "
