@@ -21,7 +21,7 @@ from mkdocs.structure.files import File, Files
 
 ROOT = Path(__file__).resolve().parents[1]
 STUB = ROOT / "build" / "docs" / "stub" / "ambling_heron" / "__init__.pyi"
-BENCH_RESULTS = ROOT / "bench" / "results" / "latest.json"
+BENCH_RESULTS = ROOT / "bench" / "results"
 BENCH_MARKER = "<!-- bench results -->"
 TOOLS_MARKER = "<!-- tools modules -->"
 SCHEDULE_PICTURE = "guides/delivery-day.png"
@@ -85,7 +85,8 @@ def _schedule_picture() -> bytes:
 
 
 def on_page_markdown(markdown: str, page: Any, config: Any, files: Files) -> str:
-    markdown = markdown.replace(BENCH_MARKER, bench_tables(BENCH_RESULTS))
+    if BENCH_MARKER in markdown:
+        markdown = markdown.replace(BENCH_MARKER, bench_results(BENCH_RESULTS))
     return markdown.replace(TOOLS_MARKER, tools_reference())
 
 
@@ -114,6 +115,14 @@ def _time(value: float, unit: str) -> str:
     return f"{nanoseconds:.3g} ns"
 
 
+def bench_results(folder: Path) -> str:
+    """Every Google Benchmark JSON file in the folder, latest.json first."""
+    paths = sorted(folder.glob("*.json"), key=lambda path: (path.name != "latest.json", path.name))
+    if not paths:
+        return bench_tables(folder / "latest.json")
+    return "\n".join(bench_tables(path) for path in paths)
+
+
 def bench_tables(path: Path) -> str:
     """Markdown for a Google Benchmark JSON file: the machine, then one row per benchmark with
     its median (or its single run) of wall and CPU time."""
@@ -124,6 +133,8 @@ def bench_tables(path: Path) -> str:
             "site is built again.\n"
         )
     data = json.loads(path.read_text())
+    if not isinstance(data, dict) or "benchmarks" not in data:
+        return f"`{shown}` is not in Google Benchmark's JSON format; read it as it is.\n"
     context = data.get("context", {})
     lines = [
         f"From `{shown}`, written by `make bench` on {context.get('date', 'an unknown date')}"

@@ -3,6 +3,8 @@ repository's root (so that `data/...` paths work as in a clone), and the API the
 generated from carries a docstring on every public function, class and property."""
 
 import ast
+import importlib.util
+import json
 import subprocess
 import sys
 from pathlib import Path
@@ -73,3 +75,55 @@ def test_the_companion_documents_every_public_function_and_class(module):
     path = ROOT / "ambling_heron_tools" / module
     assert ast.get_docstring(ast.parse(path.read_text())) is not None or module.startswith("_")
     assert _undocumented(path, lambda name: not name.startswith("_")) == []
+
+
+def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
+    pytest.importorskip("mkdocs")
+    spec = importlib.util.spec_from_file_location("docs_hooks", ROOT / "scripts" / "docs_hooks.py")
+    hooks = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(hooks)
+
+    def aggregate(statistic, real, cpu):
+        return {
+            "name": f"late/n:200_{statistic}",
+            "run_name": "late/n:200",
+            "run_type": "aggregate",
+            "aggregate_name": statistic,
+            "repetitions": 3,
+            "real_time": real,
+            "cpu_time": cpu,
+            "time_unit": "ms",
+        }
+
+    def iteration(real):
+        return {
+            "name": "plain",
+            "run_name": "plain",
+            "run_type": "iteration",
+            "iterations": 10,
+            "real_time": real,
+            "cpu_time": 1_400_000,
+            "time_unit": "ns",
+        }
+
+    data = {
+        "context": {"date": "2027-01-03T17:00:00+00:00", "num_cpus": 15},
+        "benchmarks": [
+            aggregate("mean", 2.0, 2.0),
+            aggregate("median", 1.5, 1.25),
+            aggregate("stddev", 0.1, 0.1),
+            iteration(1_500_000),
+            iteration(9e9),  # a second repetition without aggregates: the first one stands
+        ],
+    }
+    (tmp_path / "latest.json").write_text(json.dumps(data))
+    (tmp_path / "other.json").write_text("[1, 2]")
+    page = hooks.bench_results(tmp_path)
+    rows = [line for line in page.splitlines() if line.startswith("| `")]
+    assert rows == [
+        "| `late/n:200` | 1.5 ms | 1.25 ms | median of 3 repetitions |",
+        "| `plain` | 1.5 ms | 1.4 ms | one run of 10 iterations |",
+    ]
+    assert "on 2027-01-03T17:00:00+00:00 (15 CPUs" in page
+    assert "other.json` is not in Google Benchmark's JSON format" in page
+    assert "No data file yet" in hooks.bench_results(tmp_path / "empty")
