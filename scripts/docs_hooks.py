@@ -116,11 +116,65 @@ def _time(value: float, unit: str) -> str:
 
 
 def bench_results(folder: Path) -> str:
-    """Every Google Benchmark JSON file in the folder, latest.json first."""
+    """Every Google Benchmark JSON file in the folder, latest.json first, then the gaps of
+    every JSON-lines file of quality runs (bench/search_quality.py)."""
     paths = sorted(folder.glob("*.json"), key=lambda path: (path.name != "latest.json", path.name))
-    if not paths:
-        return bench_tables(folder / "latest.json")
-    return "\n".join(bench_tables(path) for path in paths)
+    sections = [bench_tables(path) for path in paths] or [bench_tables(folder / "latest.json")]
+    sections += [quality_tables(path) for path in sorted(folder.glob("*.jsonl"))]
+    return "\n".join(sections)
+
+
+def _mean(values: list[float]) -> float:
+    return sum(values) / len(values)
+
+
+def quality_tables(path: Path) -> str:
+    """Markdown for runs of bench/search_quality.py, one JSON object a line: the mean gap to the
+    best-known value per set and limit for each way of solving, then per instance. A TSPTW run
+    with lateness is infeasible: it counts in neither gap, and its cell says how many were."""
+    shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
+    rows = [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
+    rows = [row for row in rows if {"set", "instance", "how", "limit", "gap_percent"} <= set(row)]
+    if not rows:
+        return f"`{shown}` holds no runs.\n"
+    hows = sorted({row["how"] for row in rows}, key=lambda how: (how != "solve", how))
+    runs: dict[tuple[Any, ...], list[dict[str, Any]]] = {}
+    for row in rows:
+        runs.setdefault((row["set"], row["instance"], row["limit"], row["how"]), []).append(row)
+
+    def cell(group: list[dict[str, Any]]) -> str:
+        feasible = [row["gap_percent"] for row in group if not row.get("lateness")]
+        late = len(group) - len(feasible)
+        text = f"{_mean(feasible):.2f} %" if feasible else "–"
+        return text + (f" ({late} late)" if late else "")
+
+    header = " | ".join(f"{how}, mean gap" for how in hows)
+    lines = [
+        f"From `{shown}`, written by `bench/search_quality.py`: the gap of each run's cost to the "
+        "best-known value, on one core per run; the mean over instances and seeds.",
+        "",
+        f"| set | limit | {header} |",
+        "|---|---:|" + "---:|" * len(hows),
+    ]
+    for family, limit in sorted({(key[0], key[2]) for key in runs}):
+        cells = [
+            cell(
+                [
+                    row
+                    for key, group in runs.items()
+                    if (key[0], key[2], key[3]) == (family, limit, how)
+                    for row in group
+                ]
+            )
+            for how in hows
+        ]
+        lines.append(f"| {family} | {limit:g} s | " + " | ".join(cells) + " |")
+    lines += ["", f"| instance | n | limit | {header} |", "|---|---:|---:|" + "---:|" * len(hows)]
+    for family, instance, limit in sorted({key[:3] for key in runs}):
+        n = runs[next(key for key in runs if key[:3] == (family, instance, limit))][0].get("n", "")
+        cells = [cell(runs.get((family, instance, limit, how), [])) for how in hows]
+        lines.append(f"| {instance} | {n} | {limit:g} s | " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
 
 
 def bench_tables(path: Path) -> str:

@@ -77,11 +77,17 @@ def test_the_companion_documents_every_public_function_and_class(module):
     assert _undocumented(path, lambda name: not name.startswith("_")) == []
 
 
-def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
+def _hooks():
+    """The MkDocs hooks of the site, which need mkdocs (the docs extra)."""
     pytest.importorskip("mkdocs")
     spec = importlib.util.spec_from_file_location("docs_hooks", ROOT / "scripts" / "docs_hooks.py")
     hooks = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(hooks)
+    return hooks
+
+
+def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
+    hooks = _hooks()
 
     def aggregate(statistic, real, cpu):
         return {
@@ -127,3 +133,38 @@ def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
     assert "on 2027-01-03T17:00:00+00:00 (15 CPUs" in page
     assert "other.json` is not in Google Benchmark's JSON format" in page
     assert "No data file yet" in hooks.bench_results(tmp_path / "empty")
+
+
+def test_the_benchmarks_page_shows_the_mean_gaps_of_quality_runs(tmp_path):
+    hooks = _hooks()
+
+    def run(instance, how, seed, gap, lateness=0):
+        return {
+            "set": "tsptw",
+            "instance": instance,
+            "n": 21,
+            "how": how,
+            "limit": 1.0,
+            "seed": seed,
+            "lateness": lateness,
+            "gap_percent": gap,
+        }
+
+    rows = [
+        run("a", "search", 1, 0.0),
+        run("a", "solve", 1, 2.0),
+        run("a", "solve", 2, 4.0),  # the instance's solve cell is the mean over seeds: 3.00
+        run("b", "search", 1, 1.0),
+        run("b", "solve", 1, 9.0, lateness=5),  # infeasible: in no mean, counted as late
+    ]
+    (tmp_path / "quality.jsonl").write_text("".join(json.dumps(row) + "\n" for row in rows))
+    page = hooks.bench_results(tmp_path)
+    table = [line for line in page.splitlines() if line.startswith("| ")]
+    assert table == [
+        "| set | limit | solve, mean gap | search, mean gap |",
+        # The set's solve mean is over the feasible runs: (2 + 4) / 2; search's (0 + 1) / 2.
+        "| tsptw | 1 s | 3.00 % (1 late) | 0.50 % |",
+        "| instance | n | limit | solve, mean gap | search, mean gap |",
+        "| a | 21 | 1 s | 3.00 % | 0.00 % |",
+        "| b | 21 | 1 s | – (1 late) | 1.00 % |",
+    ]
