@@ -10,6 +10,7 @@
 
 from __future__ import annotations
 
+import inspect
 import io
 import json
 import shutil
@@ -77,8 +78,17 @@ def _schedule_picture() -> bytes:
     import ambling_heron
     from ambling_heron_tools.plot import plot
 
-    result = ambling_heron.solve(**inputs())
-    figure = plot(result, [(stop.lon, stop.lat) for stop in STOPS], [stop.name for stop in STOPS])
+    day = inputs()
+    result = ambling_heron.solve(**day)
+    # The windows, and the clock of Lisbon (which keeps UTC in winter), where plot takes them.
+    options: dict[str, Any] = {}
+    parameters = inspect.signature(plot).parameters
+    if "time_windows" in parameters:
+        options["time_windows"] = day["time_windows"]
+    if "clock" in parameters:
+        options["clock"] = "Europe/Lisbon"
+    coordinates = [(stop.lon, stop.lat) for stop in STOPS]
+    figure = plot(result, coordinates, [stop.name for stop in STOPS], **options)
     png = io.BytesIO()
     figure.savefig(png, format="png", dpi=80)
     return png.getvalue()
