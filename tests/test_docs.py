@@ -5,6 +5,7 @@ generated from carries a docstring on every public function, class and property.
 import ast
 import importlib.util
 import json
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -168,3 +169,16 @@ def test_the_benchmarks_page_shows_the_mean_gaps_of_quality_runs(tmp_path):
         "| a | 21 | 1 s | 3.00 % | 0.00 % |",
         "| b | 21 | 1 s | – (1 late) | 1.00 % |",
     ]
+
+
+def test_the_readmes_links_reach_files_of_the_repository():
+    # Pages that other parts of the project write count as there: the site's build gives them
+    # a page of their own until they are.
+    expected = ROOT / "scripts" / "docs_hooks.py"
+    later = set(re.findall(r'^    "([a-z/-]+\.md)": \($', expected.read_text(), re.M))
+    assert later  # the hook's table was found
+    links = re.findall(r"\]\(([^)#]+)(?:#[^)]*)?\)", (ROOT / "README.md").read_text())
+    local = [link for link in links if "://" not in link]
+    assert len(local) >= 10
+    for link in local:
+        assert (ROOT / link).exists() or link.removeprefix("docs/") in later, link
