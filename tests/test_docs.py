@@ -1,6 +1,7 @@
-"""The site's Python examples run as written, each block on its own as a script, from the
-repository's root (so that `data/...` paths work as in a clone), and the API the reference is
-generated from carries a docstring on every public function, class and property."""
+"""The site's Python examples run as written, each block on its own as a script in a folder of
+its own that sees the repository's data/ (so that `data/...` paths work as in a clone); the API
+the reference is generated from carries a docstring on every public function, class and
+property; and the hooks render the benchmark data files."""
 
 import ast
 import importlib.util
@@ -36,11 +37,12 @@ def test_docs_block_runs_on_its_own(block, tmp_path):
         pytest.skip(reason)
     script = tmp_path / "block.py"
     script.write_text(block)
+    (tmp_path / "data").symlink_to(ROOT / "data")
     done = subprocess.run(
         [sys.executable, str(script)],
         capture_output=True,
         text=True,
-        cwd=ROOT,
+        cwd=tmp_path,
         env=child_env(),
         timeout=120,
     )
