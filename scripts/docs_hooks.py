@@ -112,7 +112,8 @@ def tools_reference() -> str:
         title = "errors" if name == "_errors" else name
         sections.append(
             f"## {title}\n\n::: ambling_heron_tools.{name}\n"
-            "    options:\n      show_root_heading: false\n      heading_level: 3\n"
+            "    options:\n      show_root_heading: false\n      show_root_toc_entry: false\n"
+            "      heading_level: 3\n"
         )
     return "\n".join(sections)
 
