@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`. Both set up what is missing.
-PYTHONS ?= 3.11 3.13
+PYTHONS ?= 3.10 3.11 3.13
 BENCH_PYTHON ?= 3.11
 
 .PHONY: demo test test-sanitize valgrind fuzz fuzz-long deps cpp-test format-check bench clean docs wheel
@@ -15,7 +15,7 @@ test: deps
 	@scripts/run-tests $(PYTHONS)
 
 # The documentation site, into build/site, with every warning an error (make test builds it too).
-DOCS_PYTHON ?= $(firstword $(PYTHONS))
+DOCS_PYTHON ?= 3.11
 docs:
 	@scripts/build-docs $(DOCS_PYTHON)
 

@@ -1,78 +1,264 @@
-"""Solves in worker processes: results and failures come back as plain values.
+"""Solves in worker processes and on clusters: results and failures come back as plain values.
 
-A result object does not pickle, and neither does the module's internal error, whose class is
-not a module attribute: a pool would report a PicklingError and lose the message. The worker
-function here turns both into plain values before they leave the process.
+A module result (PyOutput) does not pickle, and the module's internal error derives from
+BaseException and does not pickle either: a multiprocessing.Pool worker dies of it and the
+pool's map() never returns, and a concurrent.futures or Dask future loses its message. solve()
+here is the module's solve() with a Result (which pickles) and a SolveError (an Exception that
+pickles); best_of() runs k searches of one instance and keeps every outcome on its own.
 """
 
 from __future__ import annotations
 
-from collections.abc import Mapping
-from concurrent.futures import ProcessPoolExecutor
+import multiprocessing
+import multiprocessing.connection
+import os
+import secrets
+import signal
+from collections.abc import Callable, Mapping, Sequence
+from concurrent.futures import Executor, Future
 from dataclasses import dataclass, field
 from typing import Any
 
 import ambling_heron
 
-from ._errors import InternalError
-from .results import ResultDict, rank, result_dict
+from ._errors import InternalError, solve_errors
+from .results import Result, as_result, rank
+from .search import search
+
+
+def solve(
+    distance_matrix: Any,
+    duration_matrix: Any = None,
+    job_durations: Any = None,
+    time_windows: Any = None,
+    operation_times: Any = None,
+    time_limit: Any = None,
+) -> Result:
+    """ambling_heron.solve(), for worker processes: the same arguments and errors, except that
+    the internal error is raised as SolveError (an ordinary Exception with the same message)
+    and the result is a Result, which pickles."""
+    with solve_errors():
+        output = ambling_heron.solve(
+            distance_matrix,
+            duration_matrix,
+            job_durations,
+            time_windows,
+            operation_times,
+            time_limit,
+        )
+    return as_result(output)
 
 
 @dataclass(frozen=True)
 class Failure:
-    """A solve that raised: the exception's class name and its message."""
+    """A solve that did not return: the exception's class name and its message, or, for a
+    worker process that died, "WorkerDied" and the signal that ended it (as "SIGKILL")."""
 
     kind: str
     message: str
+    signal: str | None = None
+
+    def __str__(self) -> str:
+        return f"{self.kind}: {self.message}"
 
 
-def solve_plain(inputs: Mapping[str, Any], time_limit: int | None = None) -> ResultDict | Failure:
-    """One solve of solve()'s keyword arguments, as plain values that cross process boundaries.
+def _failure(error: BaseException) -> Failure:
+    kind = "InternalError" if isinstance(error, InternalError) else type(error).__name__
+    return Failure(kind, str(error))
 
-    The internal error and the errors of argument conversion come back as a Failure.
+
+def solve_plain(inputs: Mapping[str, Any], time_limit: int | None = None) -> Result | Failure:
+    """One solve of solve()'s keyword arguments, as a value that crosses process boundaries.
+
+    Every failure of the solve, the internal error and anything the inputs raise (an
+    `__index__` that raises, a sequence whose iteration fails) included, comes back as a Failure.
     """
     try:
-        result = ambling_heron.solve(**inputs, time_limit=time_limit)
-    except (InternalError, TypeError, ValueError, OverflowError) as error:
-        return Failure(type(error).__name__, str(error))
-    return result_dict(result)
+        return as_result(ambling_heron.solve(**inputs, time_limit=time_limit))
+    except (InternalError, Exception) as error:
+        return _failure(error)
+
+
+def _search_outcome(
+    inputs: Mapping[str, Any],
+    time_limit: float | None,
+    iterations: int | None,
+    seed: int | None,
+) -> Result | Failure:
+    """One search, with every failure as a value: what a worker of best_of() runs."""
+    try:
+        return search(**inputs, time_limit=time_limit, iterations=iterations, seed=seed)
+    except (InternalError, Exception) as error:
+        return _failure(error)
 
 
 @dataclass(frozen=True)
 class BestOf:
-    """What k solves of one instance gave: the best by the module's order, and every failure."""
+    """What k searches of one instance gave: the best by the module's order, every result and
+    every failure, each list in the order the searches were started."""
 
-    best: ResultDict | None  # None when every solve failed
-    results: list[ResultDict] = field(
-        default_factory=list
-    )  # in the order the solves were submitted
-    failures: list[str] = field(default_factory=list)  # the failures' messages
+    best: Result | None  # None when every search failed
+    results: list[Result] = field(default_factory=list)
+    failures: list[Failure] = field(default_factory=list)
 
     @property
     def descents(self) -> int:
         """Descents started over every solve that succeeded."""
-        return sum(result["iterations"] for result in self.results)
+        return sum(result.iterations for result in self.results)
 
 
 def best_of(
-    inputs: Mapping[str, Any], k: int, time_limit: int, workers: int | None = None
+    inputs: Mapping[str, Any],
+    k: int,
+    time_limit: float | None = None,
+    *,
+    iterations: int | None = None,
+    seed: int | None = None,
+    workers: int | None = None,
+    executor: Executor | None = None,
 ) -> BestOf:
-    """Runs k solves of one instance with one time limit in a pool of worker processes.
+    """Runs k searches (ambling_heron_tools.search) of one instance at once and keeps the best.
 
-    With a limit, each solve restarts from its own random routes, so k solves on k cores give
-    k times the restarts in the wall time of one. The best is kept by the module's order (ties
-    keep the earliest solve, as the search keeps its first best); failures keep their messages.
+    `inputs` are solve()'s keyword arguments of the instance; `time_limit` (seconds) and
+    `iterations` bound each search as they bound search(). Search j gets the seed `seed + j`,
+    so a seed and an iteration budget give the same outcome on every run; without a seed the k
+    seeds are drawn from the operating system's randomness. The best is kept by the module's order (lateness, traveling time,
+    duration, waiting time, distance; ties keep the earliest search).
+
+    Without an executor the searches run in worker processes, at most `workers` at once
+    (default: the machine's core count, os.cpu_count()), one process per search, so that a
+    worker that dies (killed, or crashed) costs only its own search: it becomes a Failure that
+    names the signal. `executor` takes any concurrent.futures.Executor instead (a
+    ProcessPoolExecutor, a ThreadPoolExecutor, or Dask's `Client.get_executor()` to spread the
+    searches over a cluster); each future's outcome is kept on its own, and an exception of one
+    (a broken pool, a cancelled task) becomes that search's Failure.
     """
-    if k < 1:
-        raise ValueError(f"k is {k}: expected at least one solve")
-    with ProcessPoolExecutor(max_workers=workers or k) as pool:
-        outcomes = list(pool.map(solve_plain, [inputs] * k, [time_limit] * k))
+    if isinstance(k, bool) or not isinstance(k, int) or k < 1:
+        raise ValueError(f"k is {k!r}: expected at least one search")
+    if workers is not None and (isinstance(workers, bool) or not isinstance(workers, int)):
+        raise ValueError(f"workers is {workers!r}: expected a whole number of processes")
+    if workers is not None and workers < 1:
+        raise ValueError(f"workers is {workers}: expected at least one process")
+    # Distinct seeds also keep the k tasks distinct where an executor merges identical calls
+    # (Dask's submit() is pure by default).
+    seeds = [secrets.randbits(63) if seed is None else seed + j for j in range(k)]
+    tasks = [(dict(inputs), time_limit, iterations, seeds[j]) for j in range(k)]
+    if executor is not None:
+        outcomes = _run_in_executor(executor, _search_outcome, tasks)
+    else:
+        cap = workers if workers is not None else os.cpu_count() or 1
+        outcomes = _run_in_processes(_search_outcome, tasks, min(cap, k))
     return best_of_outcomes(outcomes)
 
 
-def best_of_outcomes(outcomes: list[ResultDict | Failure]) -> BestOf:
-    """The best of solve_plain() outcomes, failures kept as their messages."""
-    results = [outcome for outcome in outcomes if not isinstance(outcome, Failure)]
-    failures = [outcome.message for outcome in outcomes if isinstance(outcome, Failure)]
+def best_of_outcomes(outcomes: Sequence[Result | Failure]) -> BestOf:
+    """The best of solve_plain() or search outcomes, failures kept in their order."""
+    results = [outcome for outcome in outcomes if isinstance(outcome, Result)]
+    failures = [outcome for outcome in outcomes if isinstance(outcome, Failure)]
     best = min(results, key=rank) if results else None
     return BestOf(best, results, failures)
+
+
+Task = tuple[Any, ...]
+Outcome = Result | Failure
+
+
+def _run_in_executor(
+    executor: Executor, function: Callable[..., Outcome], tasks: list[Task]
+) -> list[Outcome]:
+    """Each task submitted on its own; an exception of a submission or of a future becomes the
+    Failure of that task only."""
+    futures: list[Future[Outcome] | Failure] = []
+    for task in tasks:
+        try:
+            futures.append(executor.submit(function, *task))
+        except Exception as error:
+            futures.append(_failure(error))
+    outcomes: list[Outcome] = []
+    for future in futures:
+        if isinstance(future, Failure):
+            outcomes.append(future)
+            continue
+        try:
+            outcomes.append(future.result())
+        except (InternalError, Exception) as error:
+            outcomes.append(_failure(error))
+    return outcomes
+
+
+def _child(send: multiprocessing.connection.Connection, function: Any, task: Task) -> None:
+    """Runs in a worker process: one task, its outcome sent back as a value."""
+    try:
+        outcome = function(*task)
+    except (InternalError, Exception) as error:
+        outcome = _failure(error)
+    send.send(outcome)
+    send.close()
+
+
+def _death(exitcode: int | None) -> Failure:
+    if exitcode is not None and exitcode < 0:
+        try:
+            name = signal.Signals(-exitcode).name
+        except ValueError:
+            name = f"signal {-exitcode}"
+        return Failure("WorkerDied", f"the worker process was ended by {name}", name)
+    return Failure("WorkerDied", f"the worker process exited with code {exitcode} without a result")
+
+
+def _run_in_processes(
+    function: Callable[..., Outcome], tasks: list[Task], workers: int
+) -> list[Outcome]:
+    """Each task in a process of its own, at most `workers` at once.
+
+    A process that ends without sending its outcome (a signal, a crash, os._exit) becomes a
+    Failure of its task alone; the other tasks go on. Ctrl-C in the parent ends every process
+    still running.
+    """
+    context = multiprocessing.get_context()
+    outcomes: dict[int, Outcome] = {}
+    running: dict[int, tuple[Any, multiprocessing.connection.Connection]] = {}
+    waiting = list(range(len(tasks)))
+    try:
+        while waiting or running:
+            while waiting and len(running) < workers:
+                j = waiting.pop(0)
+                receive, send = context.Pipe(duplex=False)
+                process = context.Process(
+                    target=_child, args=(send, function, tasks[j]), daemon=True
+                )
+                try:
+                    process.start()
+                except Exception as error:  # inputs that do not pickle under spawn
+                    outcomes[j] = _failure(error)
+                    receive.close()
+                    continue
+                finally:
+                    send.close()
+                running[j] = (process, receive)
+            ready = multiprocessing.connection.wait(
+                [receive for _, receive in running.values()]
+                + [process.sentinel for process, _ in running.values()]
+            )
+            for j, (process, receive) in list(running.items()):
+                if receive in ready or process.sentinel in ready:
+                    # Readable without an outcome means end of file: the process has died.
+                    outcome: Outcome | None = None
+                    try:
+                        if receive.poll():
+                            outcome = receive.recv()
+                    except (EOFError, OSError):
+                        outcome = None
+                    except Exception as error:  # an outcome that does not unpickle
+                        outcome = _failure(error)
+                    process.join()
+                    outcomes[j] = outcome if outcome is not None else _death(process.exitcode)
+                    receive.close()
+                    del running[j]
+    finally:
+        for process, _ in running.values():
+            process.terminate()
+        for process, receive in running.values():
+            process.join()
+            receive.close()
+    return [outcomes[j] for j in range(len(tasks))]

@@ -57,25 +57,27 @@ class ResultDict(TypedDict):
     schedule: list[Event] | None
 
 
+_KINDS: dict[type, str] = {}
+
+
 def _kind(event: object) -> str:
-    return type(event).__name__.removeprefix("PyEvent_").lower()
+    kind = _KINDS.get(type(event))
+    if kind is None:
+        kind = _KINDS[type(event)] = type(event).__name__.removeprefix("PyEvent_").lower()
+    return kind
 
 
 def _events(result: ambling_heron.PyOutput) -> list[Event] | None:
-    if result.schedule is None:
+    schedule = result.schedule
+    if schedule is None:
         return None
     plain: list[Event] = []
-    for event in result.schedule:
+    for event in schedule:
         (payload,) = event
         start, end = payload.window
-        plain.append(
-            {
-                "kind": _kind(event),
-                "location": getattr(payload, "location", None),
-                "start": start,
-                "end": end,
-            }
-        )
+        kind = _kind(event)
+        location = getattr(payload, "location", None)
+        plain.append({"kind": kind, "location": location, "start": start, "end": end})
     return plain
 
 

@@ -7,6 +7,7 @@ Needs matplotlib (pip install ".[plot]"); without it the script says so and stop
 
 from __future__ import annotations
 
+import math
 import sys
 from pathlib import Path
 
@@ -23,10 +24,19 @@ def main() -> int:
         else Path(__file__).parent / "output" / "delivery_day.png"
     )
     output.parent.mkdir(parents=True, exist_ok=True)
-    result = ambling_heron.solve(**inputs(), time_limit=1)
+    day = inputs()
+    result = ambling_heron.solve(**day, time_limit=1)
+    # Degrees of longitude shrink with the cosine of the latitude: scaled so, the map draws a
+    # kilometre east as long as a kilometre north.
+    shrink = math.cos(math.radians(sum(stop.lat for stop in STOPS) / len(STOPS)))
     try:
         plot(
-            result, [(stop.lon, stop.lat) for stop in STOPS], [stop.name for stop in STOPS], output
+            result,
+            [(stop.lon * shrink, stop.lat) for stop in STOPS],
+            [stop.name for stop in STOPS],
+            output,
+            time_windows=day["time_windows"],
+            clock="Europe/Lisbon",  # which keeps UTC in winter: the day's seconds read as is
         )
     except ImportError as error:
         print(error, file=sys.stderr)

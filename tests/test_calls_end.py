@@ -144,7 +144,7 @@ def test_a_stepping_wall_clock_neither_stretches_nor_cuts_the_search(tmp_path, s
     # The search's own measure lies within the call, and a limit is honoured on it.
     assert 0 <= figures["taken"] <= figures["elapsed"] * 1e6 + 1000
     if limit is not None:
-        assert figures["taken"] > limit * 1e6
+        assert figures["taken"] >= limit * 1e6  # past the limit, in whole microseconds
         assert figures["elapsed"] < limit + 30
 
 

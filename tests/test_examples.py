@@ -2,6 +2,7 @@
 
 import importlib.util
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -32,6 +33,22 @@ def test_demo_prints_route_and_schedule():
     assert "Deliveries on Monday 2026-12-21" in out
     assert "08:00  08:01  work    Depot, Alcantara" in out  # only routes from the depot are on time
     assert "lateness 0 min" in out
+
+
+def test_local_time_runs_on_the_los_angeles_wall_clock_across_the_change():
+    out = run("local_time.py")
+    assert "are 16:00-01:00 UTC, which span midnight;" in out
+    assert "operation_times=(28800, 61200)" in out
+    assert "Sat 08:00 PST  Sat 08:01 PST  work   Depot, Vernon" in out
+    assert "lateness 0 s" in out
+    # Every work within 08:00-17:00 local, in standard time on Saturday and daylight on Sunday.
+    works = [line.split() for line in out.splitlines() if "  work  " in line]
+    assert {(fields[0], fields[2]) for fields in works} == {("Sat", "PST"), ("Sun", "PDT")}
+    assert all("08:00" <= fields[1] and fields[4] <= "17:00" for fields in works)
+    wall, real = re.search(
+        r"(\d+) h \d+ min on the wall clock.*, and (\d+) h \d+ min of real", out
+    ).groups()
+    assert int(wall) - int(real) == 1
 
 
 def test_benchmark_instances_reach_known_values():
@@ -158,3 +175,16 @@ def test_stop_times_follow_the_schedule():
     assert by_location[2].end - by_location[2].start > 10 * HOUR  # a night in between
     works = [ev._0.window for ev in result.schedule if type(ev).__name__ == "PyEvent_Work"]
     assert {stop.start for stop in stops if jobs[stop.location]} <= {start for start, _ in works}
+
+
+def test_search_instances_compares_search_with_solve():
+    out = run("search_instances.py", "--time-limit", "1", "n20w20.001", "ftv33")
+    rows = [line.split() for line in out.splitlines()]
+    assert [(row[0], row[1]) for row in rows] == [
+        ("n20w20.001", "solve"),
+        ("n20w20.001", "search"),
+        ("ftv33", "solve"),
+        ("ftv33", "search"),
+    ]
+    for row in rows:
+        assert row[3] == "0" and float(row[7]) >= 0.0  # on time, and never below the best known

@@ -4,6 +4,7 @@ import os
 import sys
 
 import pytest
+from instances import TWO_STOPS
 
 import ambling_heron
 from ambling_heron import solve
@@ -118,6 +119,56 @@ def test_keywords_and_none_mean_absent():
 def test_conversion_type_errors(kwargs, message):
     with pytest.raises(TypeError) as excinfo:
         solve(**kwargs)
+    assert str(excinfo.value) == message
+
+
+class AnswersQualname(type):
+    """A metaclass whose classes answer __qualname__ with what `answer` holds: no str here."""
+
+    answer: object = None
+
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            return AnswersQualname.answer
+        return super().__getattribute__(name)
+
+
+class Odd(metaclass=AnswersQualname):
+    pass
+
+
+def event_work(payload):
+    event = type(solve(**TWO_STOPS).schedule[0]).__mro__[1]
+    return event.Work(payload)
+
+
+# Each place that names the type of a value it cannot convert. Messages name the class by its
+# own qualified name, whatever its metaclass answers.
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (
+            lambda: solve(Odd()),
+            "argument 'distance_matrix': 'Odd' object cannot be converted to 'Sequence'",
+        ),
+        (
+            lambda: solve(M, time_windows=[[Odd()]]),
+            "argument 'time_windows': 'Odd' object cannot be converted to 'PyTuple'",
+        ),
+        (
+            lambda: solve(M, operation_times=Odd()),
+            "argument 'operation_times': 'Odd' object cannot be converted to 'PyTuple'",
+        ),
+        (lambda: event_work(Odd()), "argument '_0': 'Odd' object cannot be converted to 'PyWork'"),
+    ],
+    ids=["sequence", "window", "hours", "event payload"],
+)
+@pytest.mark.parametrize("answer", [42, None, b"Odd"])
+def test_a_qualname_that_is_no_str_still_names_the_class(monkeypatch, call, message, answer):
+    monkeypatch.setattr(AnswersQualname, "answer", answer)
+    assert Odd.__qualname__ == answer
+    with pytest.raises(TypeError) as excinfo:
+        call()
     assert str(excinfo.value) == message
 
 

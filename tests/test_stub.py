@@ -95,14 +95,19 @@ def test_inputs_the_stub_accepts_run_and_those_it_refuses_fail():
         ]:
             try:
                 call()
-            except TypeError:
+            except (TypeError, DeprecationWarning):
                 continue
             raise AssertionError("accepted at run time")
         print("ok")
         """)
     )
+    # numpy before 2.3 still reads its bools as indices, with a DeprecationWarning: as an error,
+    # the warning refuses them where later numpy raises TypeError.
     done = subprocess.run(
-        [sys.executable, "-c", script], capture_output=True, text=True, env=child_env()
+        [sys.executable, "-W", "error::DeprecationWarning", "-c", script],
+        capture_output=True,
+        text=True,
+        env=child_env(),
     )
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "ok"

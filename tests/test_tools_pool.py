@@ -1,47 +1,281 @@
-"""Best of k solves in a real process pool: plain values back, failures with their messages."""
+"""Solves in real worker processes: the internal error as an ordinary exception, and best_of's
+outcomes kept one by one, a dead worker or a raising input costing only its own search."""
 
+import multiprocessing
+import os
 import pickle
+import re
+import signal
+import subprocess
+import sys
+from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
+from dataclasses import replace
+from pathlib import Path
 
+import pytest
+from conftest import child_env
 from instances import HOUR, TWO_STOPS, at, random_matrix
 
 import ambling_heron
-from ambling_heron_tools import Failure, best_of, rank, solve_plain
+import ambling_heron_tools.pool as pool_module
+from ambling_heron_tools import (
+    Failure,
+    Result,
+    SolveError,
+    as_result,
+    best_of,
+    rank,
+    solve,
+    solve_errors,
+    solve_plain,
+    stops,
+)
 from ambling_heron_tools.pool import best_of_outcomes
 
-
-def test_best_of_keeps_the_best_by_the_modules_order():
-    inputs = {"distance_matrix": random_matrix(30, seed=4)}
-    outcome = best_of(inputs, k=2, time_limit=1, workers=2)
-    assert outcome.failures == []
-    assert len(outcome.results) == 2
-    assert outcome.best == min(outcome.results, key=rank)
-    assert sorted(outcome.best["route"]) == list(range(30))
-    assert outcome.descents == sum(result["iterations"] for result in outcome.results) > 2
+EMPTY_MESSAGE = "index out of bounds: the len is 0 but the index is 0"
 
 
-def test_failures_come_back_as_their_messages():
-    # Location 1 has no windows: every restart that puts it first fails.
-    failing = {**TWO_STOPS, "time_windows": [[(at(8), at(18))], []]}
-    outcome = best_of(failing, k=2, time_limit=1, workers=2)
-    assert outcome.best is None and outcome.results == []
-    assert outcome.failures == ["index out of bounds: the len is 0 but the index is 0"] * 2
+@solve_errors()
+def distance_of(matrix):
+    """A pool task as a user writes it, around the module's own solve()."""
+    return ambling_heron.solve(matrix).distance
+
+
+@pytest.mark.parametrize("method", ["fork", "spawn"])
+def test_a_pool_raises_the_solve_error_instead_of_hanging(method):
+    # Without the decorator the worker dies of the internal error and get() times out.
+    with multiprocessing.get_context(method).Pool(2) as pool:
+        with pytest.raises(SolveError) as excinfo:
+            pool.map_async(distance_of, [[[0, 1], [1, 0]], []]).get(timeout=60)
+        assert str(excinfo.value) == EMPTY_MESSAGE
+        results = pool.map_async(solve, [[[0, 1], [1, 0]], [[0, 2], [3, 0]]]).get(timeout=60)
+    assert [result.distance for result in results] == [2, 5]
+
+
+def test_solve_is_the_modules_with_a_result_and_an_exception():
+    untimed = {"time_taken_microseconds": 0}
+    assert replace(solve(**TWO_STOPS), **untimed) == replace(
+        as_result(ambling_heron.solve(**TWO_STOPS)), **untimed
+    )
+    with pytest.raises(SolveError) as excinfo:
+        solve([[0, 1], [1, 0]], time_windows=[[(100, 50)]], duration_matrix=[[0]] * 2)
+    error = pickle.loads(pickle.dumps(excinfo.value))
+    assert isinstance(error, Exception) and str(error) == "assertion failed: start <= end"
+    assert excinfo.value.__cause__ is None and excinfo.value.__suppress_context__
+    # Conversion errors are ordinary exceptions already and pass through unchanged.
+    with pytest.raises(TypeError, match="^argument 'distance_matrix': "):
+        solve([[0, 1.5], [1, 0]])
+    with pytest.raises(KeyError), solve_errors():
+        raise KeyError("not the module's")
 
 
 def test_solve_plain_turns_every_failure_into_a_value_that_pickles():
     failure = solve_plain({"distance_matrix": []})
-    assert failure == Failure(
-        "InternalError", "index out of bounds: the len is 0 but the index is 0"
-    )
+    assert failure == Failure("InternalError", EMPTY_MESSAGE)
     assert pickle.loads(pickle.dumps(failure)) == failure
     assert solve_plain({"distance_matrix": [[0, 1.5], [1, 0]]}).kind == "TypeError"
-    assert solve_plain(TWO_STOPS)["route"] == ambling_heron.solve(**TWO_STOPS).route
+    assert solve_plain({"distance_matrix": [[0, Raises()], [1, 0]]}) == Failure(
+        "LookupError", "from __index__"
+    )
+    assert solve_plain(TWO_STOPS).route == ambling_heron.solve(**TWO_STOPS).route
 
 
 def test_ties_keep_the_first_and_failures_do_not_hide_results():
     first = solve_plain({"distance_matrix": [[0, 1], [1, 0]]})
-    second = {**first, "iterations": 7}
+    second = replace(first, iterations=7)
     outcome = best_of_outcomes([Failure("InternalError", "boom"), first, second])
     assert outcome.best is first
-    assert outcome.failures == ["boom"]
+    assert outcome.failures == [Failure("InternalError", "boom")]
     late = solve_plain({**TWO_STOPS, "job_durations": [HOUR, 9 * HOUR]})
-    assert best_of_outcomes([late, solve_plain(TWO_STOPS)]).best["lateness"] == 0
+    assert best_of_outcomes([late, solve_plain(TWO_STOPS)]).best.lateness == 0
+
+
+def test_best_of_is_the_same_on_every_executor_for_a_seed():
+    # With a seed and an iteration budget each search is deterministic, so the default
+    # processes, a thread pool and a process pool must give the same results in the same order.
+    inputs = {"distance_matrix": random_matrix(25, seed=4)}
+
+    def run(executor=None):
+        outcome = best_of(inputs, 3, iterations=15, seed=7, executor=executor)
+        assert outcome.failures == []
+        return [replace(result, time_taken_microseconds=0) for result in outcome.results]
+
+    default = run()
+    with ThreadPoolExecutor(2) as threads:
+        assert run(threads) == default
+    with ProcessPoolExecutor(2) as processes:
+        assert run(processes) == default
+    assert len({tuple(result.route) for result in default}) > 1  # three seeds, three searches
+    outcome = best_of(inputs, 3, iterations=15, seed=7)
+    assert outcome.best == min(outcome.results, key=rank)
+    assert outcome.descents == 45 and all(isinstance(r, Result) for r in outcome.results)
+
+
+def test_the_best_is_a_result_that_travels():
+    outcome = best_of(TWO_STOPS, 2, 0.2)
+    best = pickle.loads(pickle.dumps(outcome.best))
+    assert best["distance"] == best.distance == 2 and best.lateness == 0
+    table = stops(
+        best, TWO_STOPS["duration_matrix"], TWO_STOPS["job_durations"], TWO_STOPS["time_windows"]
+    )
+    assert [stop.location for stop in table] == best.route == [1, 0]
+
+
+class Raises:
+    """An entry whose __index__ raises an exception of its own."""
+
+    def __index__(self):
+        raise LookupError("from __index__")
+
+
+class FirstCallFails:
+    """An entry that reads as `value`, except in the first search of all that reads it, which
+    dies of `signum` or raises LookupError (`signum` None). A marker file elects that search
+    across processes."""
+
+    def __init__(self, value, marker, signum):
+        self.value, self.marker, self.signum = value, str(marker), signum
+
+    def __index__(self):
+        try:
+            os.close(os.open(self.marker, os.O_CREAT | os.O_EXCL))
+        except FileExistsError:
+            return self.value
+        if self.signum is None:
+            raise LookupError("the elected search")
+        os.kill(os.getpid(), self.signum)
+        return self.value
+
+
+@pytest.mark.parametrize(
+    "signum, failure",
+    [
+        (
+            signal.SIGKILL,
+            Failure("WorkerDied", "the worker process was ended by SIGKILL", "SIGKILL"),
+        ),
+        (
+            signal.SIGSEGV,
+            Failure("WorkerDied", "the worker process was ended by SIGSEGV", "SIGSEGV"),
+        ),
+        (
+            signal.SIGTERM,
+            Failure("WorkerDied", "the worker process was ended by SIGTERM", "SIGTERM"),
+        ),
+        (None, Failure("LookupError", "the elected search")),
+    ],
+)
+def test_one_failing_search_costs_only_its_own_outcome(tmp_path, signum, failure):
+    matrix = random_matrix(12, seed=2)
+    matrix[0][1] = FirstCallFails(matrix[0][1], tmp_path / "elected", signum)
+    outcome = best_of({"distance_matrix": matrix}, 4, iterations=5, seed=1, workers=4)
+    assert outcome.failures == [failure]
+    assert len(outcome.results) == 3
+    assert sorted(outcome.best.route) == list(range(12))
+
+
+def test_a_raising_future_is_the_failure_of_its_search_alone(tmp_path):
+    matrix = random_matrix(12, seed=2)
+    matrix[3][4] = FirstCallFails(matrix[3][4], tmp_path / "elected", None)
+    with ThreadPoolExecutor(3) as threads:
+        outcome = best_of({"distance_matrix": matrix}, 3, iterations=5, seed=1, executor=threads)
+    assert outcome.failures == [Failure("LookupError", "the elected search")]
+    assert len(outcome.results) == 2
+    everything_fails = {**TWO_STOPS, "time_windows": [[(at(8), at(18))], []]}
+    with ThreadPoolExecutor(2) as threads:
+        outcome = best_of(everything_fails, 2, iterations=1, executor=threads)
+    assert outcome.best is None
+    assert outcome.failures == [Failure("InternalError", EMPTY_MESSAGE)] * 2
+
+
+def test_workers_default_to_the_core_count(monkeypatch):
+    monkeypatch.setattr(os, "cpu_count", lambda: 2)
+    context = multiprocessing.get_context()
+    alive_at_start = []
+
+    class CountingContext:
+        def __getattr__(self, name):
+            return getattr(context, name)
+
+        def Process(self, *args, **kwargs):  # noqa: N802 - the context's own name
+            process = context.Process(*args, **kwargs)
+            start = process.start
+
+            def counted():
+                alive_at_start.append(len(multiprocessing.active_children()))
+                start()
+
+            process.start = counted
+            return process
+
+    monkeypatch.setattr(pool_module.multiprocessing, "get_context", lambda: CountingContext())
+    outcome = best_of({"distance_matrix": random_matrix(40, seed=3)}, 6, iterations=30, seed=0)
+    assert len(outcome.results) == 6
+    assert len(alive_at_start) == 6 and max(alive_at_start) <= 1  # never a third at once
+
+
+def test_best_of_refuses_what_is_not_a_count():
+    for k, message in [(0, "k is 0: expected at least one search"), (2.0, "k is 2.0: expected")]:
+        with pytest.raises(ValueError, match=message):
+            best_of({"distance_matrix": [[0]]}, k)
+    with pytest.raises(ValueError, match="workers is 0: expected at least one process"):
+        best_of({"distance_matrix": [[0]]}, 1, workers=0)
+
+
+GUIDES = Path(__file__).resolve().parents[1] / "docs" / "guides"
+# What each block of the guides prints, as its comments say; a block is named by a line of it.
+GUIDE_PRINTS = {
+    "def distance_of(matrix):": [
+        "[2, 5]\n",
+        "failed: index out of bounds: the len is 0 but the index is 0\n",
+    ],
+    "pool.submit(solve, matrix, time_limit=1)": [
+        "[0, 1, 2] 12\n",
+        "[0, 1] 5\n",
+        "failed: index out of bounds: the len is 0 but the index is 0\n",
+    ],
+    "client.map(solve, [square, []], pure=False)": [
+        "4\nfailed: index out of bounds: the len is 0 but the index is 0\n",
+        "best of 4: 4\n",
+    ],
+    "outcome = best_of(day, k=4, iterations=5, seed=1)": [
+        "[1, 0] 0\n4 [] 20\n",
+        "1 1704103200 1704110400\n0 1704113100 1704116700\n",
+    ],
+    "worker.terminate()": ["stopped by signal 15\n"],
+}
+# The guides on pools, as scripts of their own (spawned workers import the main module by its
+# path); tests/test_docs.py runs every other block of the docs.
+GUIDE_BLOCKS = [
+    pytest.param(block, id=f"{path.stem}-{number}")
+    for path in (GUIDES / "scaling-out.md", GUIDES / "threads-and-interpreters.md")
+    for number, block in enumerate(re.findall(r"```python\n(.*?)```", path.read_text(), re.S))
+]
+
+
+def test_every_guide_block_is_checked():
+    blocks = [param.values[0] for param in GUIDE_BLOCKS]
+    for key in GUIDE_PRINTS:
+        assert sum(key in block for block in blocks) == 1, key
+
+
+@pytest.mark.parametrize("block", GUIDE_BLOCKS)
+def test_guide_block_runs_as_a_script(block, tmp_path):
+    if "dask" in block:
+        pytest.importorskip("distributed")
+    # A file, not -c: spawned workers import the main module again by its path.
+    script = tmp_path / "block.py"
+    script.write_text(block)
+    done = subprocess.run(
+        [sys.executable, str(script)],
+        capture_output=True,
+        text=True,
+        cwd=tmp_path,
+        env=child_env(),
+        timeout=240,
+    )
+    assert done.returncode == 0, f"{block}\n{done.stderr}"
+    for key, lines in GUIDE_PRINTS.items():
+        if key in block:
+            for line in lines:
+                assert line in done.stdout, (line, done.stdout)

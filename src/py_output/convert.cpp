@@ -315,11 +315,21 @@ void bind_arguments(const char* function,
 }
 
 PyRef type_qualname(PyObject* object) {
+    PyTypeObject* type = Py_TYPE(object);
 #if PY_VERSION_HEX >= 0x030B0000
-    return PyRef{check(PyType_GetQualName(Py_TYPE(object)))};
+    return PyRef{check(PyType_GetQualName(type))};
 #else
-    return PyRef{check(
-        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"))};
+    // What PyType_GetQualName gives from 3.11 on, read without asking the type: a metaclass may
+    // answer __qualname__ with anything, and a value other than a str must never reach %U. A
+    // heap type keeps its qualified name a str (its setter refuses others); a static type's is
+    // its name after the last dot.
+    if (PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE)) {
+        PyObject* name = reinterpret_cast<PyHeapTypeObject*>(type)->ht_qualname;
+        Py_INCREF(name);
+        return PyRef{name};
+    }
+    const char* dot = std::strrchr(type->tp_name, '.');
+    return PyRef{check(PyUnicode_FromString(dot != nullptr ? dot + 1 : type->tp_name))};
 #endif
 }
 
