@@ -10,6 +10,7 @@
 
 from __future__ import annotations
 
+import inspect
 import io
 import json
 import shutil
@@ -21,7 +22,7 @@ from mkdocs.structure.files import File, Files
 
 ROOT = Path(__file__).resolve().parents[1]
 STUB = ROOT / "build" / "docs" / "stub" / "ambling_heron" / "__init__.pyi"
-BENCH_RESULTS = ROOT / "bench" / "results" / "latest.json"
+BENCH_RESULTS = ROOT / "bench" / "results"
 BENCH_MARKER = "<!-- bench results -->"
 TOOLS_MARKER = "<!-- tools modules -->"
 SCHEDULE_PICTURE = "guides/delivery-day.png"
@@ -77,15 +78,25 @@ def _schedule_picture() -> bytes:
     import ambling_heron
     from ambling_heron_tools.plot import plot
 
-    result = ambling_heron.solve(**inputs())
-    figure = plot(result, [(stop.lon, stop.lat) for stop in STOPS], [stop.name for stop in STOPS])
+    day = inputs()
+    result = ambling_heron.solve(**day)
+    # The windows, and the clock of Lisbon (which keeps UTC in winter), where plot takes them.
+    options: dict[str, Any] = {}
+    parameters = inspect.signature(plot).parameters
+    if "time_windows" in parameters:
+        options["time_windows"] = day["time_windows"]
+    if "clock" in parameters:
+        options["clock"] = "Europe/Lisbon"
+    coordinates = [(stop.lon, stop.lat) for stop in STOPS]
+    figure = plot(result, coordinates, [stop.name for stop in STOPS], **options)
     png = io.BytesIO()
     figure.savefig(png, format="png", dpi=80)
     return png.getvalue()
 
 
 def on_page_markdown(markdown: str, page: Any, config: Any, files: Files) -> str:
-    markdown = markdown.replace(BENCH_MARKER, bench_tables(BENCH_RESULTS))
+    if BENCH_MARKER in markdown:
+        markdown = markdown.replace(BENCH_MARKER, bench_results(BENCH_RESULTS))
     return markdown.replace(TOOLS_MARKER, tools_reference())
 
 
@@ -101,7 +112,8 @@ def tools_reference() -> str:
         title = "errors" if name == "_errors" else name
         sections.append(
             f"## {title}\n\n::: ambling_heron_tools.{name}\n"
-            "    options:\n      show_root_heading: false\n      heading_level: 3\n"
+            "    options:\n      show_root_heading: false\n      show_root_toc_entry: false\n"
+            "      heading_level: 3\n"
         )
     return "\n".join(sections)
 
@@ -114,6 +126,68 @@ def _time(value: float, unit: str) -> str:
     return f"{nanoseconds:.3g} ns"
 
 
+def bench_results(folder: Path) -> str:
+    """Every Google Benchmark JSON file in the folder, latest.json first, then the gaps of
+    every JSON-lines file of quality runs (bench/search_quality.py)."""
+    paths = sorted(folder.glob("*.json"), key=lambda path: (path.name != "latest.json", path.name))
+    sections = [bench_tables(path) for path in paths] or [bench_tables(folder / "latest.json")]
+    sections += [quality_tables(path) for path in sorted(folder.glob("*.jsonl"))]
+    return "\n".join(sections)
+
+
+def _mean(values: list[float]) -> float:
+    return sum(values) / len(values)
+
+
+def quality_tables(path: Path) -> str:
+    """Markdown for runs of bench/search_quality.py, one JSON object a line: the mean gap to the
+    best-known value per set and limit for each way of solving, then per instance. A TSPTW run
+    with lateness is infeasible: it counts in neither gap, and its cell says how many were."""
+    shown = path.relative_to(ROOT) if path.is_relative_to(ROOT) else path
+    rows = [json.loads(line) for line in path.read_text().splitlines() if line.strip()]
+    rows = [row for row in rows if {"set", "instance", "how", "limit", "gap_percent"} <= set(row)]
+    if not rows:
+        return f"`{shown}` holds no runs.\n"
+    hows = sorted({row["how"] for row in rows}, key=lambda how: (how != "solve", how))
+    runs: dict[tuple[Any, ...], list[dict[str, Any]]] = {}
+    for row in rows:
+        runs.setdefault((row["set"], row["instance"], row["limit"], row["how"]), []).append(row)
+
+    def cell(group: list[dict[str, Any]]) -> str:
+        feasible = [row["gap_percent"] for row in group if not row.get("lateness")]
+        late = len(group) - len(feasible)
+        text = f"{_mean(feasible):.2f} %" if feasible else "–"
+        return text + (f" ({late} late)" if late else "")
+
+    header = " | ".join(f"{how}, mean gap" for how in hows)
+    lines = [
+        f"From `{shown}`, written by `bench/search_quality.py`: the gap of each run's cost to the "
+        "best-known value, on one core per run; the mean over instances and seeds.",
+        "",
+        f"| set | limit | {header} |",
+        "|---|---:|" + "---:|" * len(hows),
+    ]
+    for family, limit in sorted({(key[0], key[2]) for key in runs}):
+        cells = [
+            cell(
+                [
+                    row
+                    for key, group in runs.items()
+                    if (key[0], key[2], key[3]) == (family, limit, how)
+                    for row in group
+                ]
+            )
+            for how in hows
+        ]
+        lines.append(f"| {family} | {limit:g} s | " + " | ".join(cells) + " |")
+    lines += ["", f"| instance | n | limit | {header} |", "|---|---:|---:|" + "---:|" * len(hows)]
+    for family, instance, limit in sorted({key[:3] for key in runs}):
+        n = runs[next(key for key in runs if key[:3] == (family, instance, limit))][0].get("n", "")
+        cells = [cell(runs.get((family, instance, limit, how), [])) for how in hows]
+        lines.append(f"| {instance} | {n} | {limit:g} s | " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
+
+
 def bench_tables(path: Path) -> str:
     """Markdown for a Google Benchmark JSON file: the machine, then one row per benchmark with
     its median (or its single run) of wall and CPU time."""
@@ -124,6 +198,8 @@ def bench_tables(path: Path) -> str:
             "site is built again.\n"
         )
     data = json.loads(path.read_text())
+    if not isinstance(data, dict) or "benchmarks" not in data:
+        return f"`{shown}` is not in Google Benchmark's JSON format; read it as it is.\n"
     context = data.get("context", {})
     lines = [
         f"From `{shown}`, written by `make bench` on {context.get('date', 'an unknown date')}"

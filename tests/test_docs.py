@@ -1,8 +1,12 @@
-"""The site's Python examples run as written, each block on its own as a script, from the
-repository's root (so that `data/...` paths work as in a clone), and the API the reference is
-generated from carries a docstring on every public function, class and property."""
+"""The site's Python examples run as written, each block on its own as a script in a folder of
+its own that sees the repository's data/ (so that `data/...` paths work as in a clone); the API
+the reference is generated from carries a docstring on every public function, class and
+property; and the hooks render the benchmark data files."""
 
 import ast
+import importlib.util
+import json
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -33,11 +37,12 @@ def test_docs_block_runs_on_its_own(block, tmp_path):
         pytest.skip(reason)
     script = tmp_path / "block.py"
     script.write_text(block)
+    (tmp_path / "data").symlink_to(ROOT / "data")
     done = subprocess.run(
         [sys.executable, str(script)],
         capture_output=True,
         text=True,
-        cwd=ROOT,
+        cwd=tmp_path,
         env=child_env(),
         timeout=120,
     )
@@ -73,3 +78,109 @@ def test_the_companion_documents_every_public_function_and_class(module):
     path = ROOT / "ambling_heron_tools" / module
     assert ast.get_docstring(ast.parse(path.read_text())) is not None or module.startswith("_")
     assert _undocumented(path, lambda name: not name.startswith("_")) == []
+
+
+def _hooks():
+    """The MkDocs hooks of the site, which need mkdocs (the docs extra)."""
+    pytest.importorskip("mkdocs")
+    spec = importlib.util.spec_from_file_location("docs_hooks", ROOT / "scripts" / "docs_hooks.py")
+    hooks = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(hooks)
+    return hooks
+
+
+def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
+    hooks = _hooks()
+
+    def aggregate(statistic, real, cpu):
+        return {
+            "name": f"late/n:200_{statistic}",
+            "run_name": "late/n:200",
+            "run_type": "aggregate",
+            "aggregate_name": statistic,
+            "repetitions": 3,
+            "real_time": real,
+            "cpu_time": cpu,
+            "time_unit": "ms",
+        }
+
+    def iteration(real):
+        return {
+            "name": "plain",
+            "run_name": "plain",
+            "run_type": "iteration",
+            "iterations": 10,
+            "real_time": real,
+            "cpu_time": 1_400_000,
+            "time_unit": "ns",
+        }
+
+    data = {
+        "context": {"date": "2027-01-03T17:00:00+00:00", "num_cpus": 15},
+        "benchmarks": [
+            aggregate("mean", 2.0, 2.0),
+            aggregate("median", 1.5, 1.25),
+            aggregate("stddev", 0.1, 0.1),
+            iteration(1_500_000),
+            iteration(9e9),  # a second repetition without aggregates: the first one stands
+        ],
+    }
+    (tmp_path / "latest.json").write_text(json.dumps(data))
+    (tmp_path / "other.json").write_text("[1, 2]")
+    page = hooks.bench_results(tmp_path)
+    rows = [line for line in page.splitlines() if line.startswith("| `")]
+    assert rows == [
+        "| `late/n:200` | 1.5 ms | 1.25 ms | median of 3 repetitions |",
+        "| `plain` | 1.5 ms | 1.4 ms | one run of 10 iterations |",
+    ]
+    assert "on 2027-01-03T17:00:00+00:00 (15 CPUs" in page
+    assert "other.json` is not in Google Benchmark's JSON format" in page
+    assert "No data file yet" in hooks.bench_results(tmp_path / "empty")
+
+
+def test_the_benchmarks_page_shows_the_mean_gaps_of_quality_runs(tmp_path):
+    hooks = _hooks()
+
+    def run(instance, how, seed, gap, lateness=0):
+        return {
+            "set": "tsptw",
+            "instance": instance,
+            "n": 21,
+            "how": how,
+            "limit": 1.0,
+            "seed": seed,
+            "lateness": lateness,
+            "gap_percent": gap,
+        }
+
+    rows = [
+        run("a", "search", 1, 0.0),
+        run("a", "solve", 1, 2.0),
+        run("a", "solve", 2, 4.0),  # the instance's solve cell is the mean over seeds: 3.00
+        run("b", "search", 1, 1.0),
+        run("b", "solve", 1, 9.0, lateness=5),  # infeasible: in no mean, counted as late
+    ]
+    (tmp_path / "quality.jsonl").write_text("".join(json.dumps(row) + "\n" for row in rows))
+    page = hooks.bench_results(tmp_path)
+    table = [line for line in page.splitlines() if line.startswith("| ")]
+    assert table == [
+        "| set | limit | solve, mean gap | search, mean gap |",
+        # The set's solve mean is over the feasible runs: (2 + 4) / 2; search's (0 + 1) / 2.
+        "| tsptw | 1 s | 3.00 % (1 late) | 0.50 % |",
+        "| instance | n | limit | solve, mean gap | search, mean gap |",
+        "| a | 21 | 1 s | 3.00 % | 0.00 % |",
+        "| b | 21 | 1 s | – (1 late) | 1.00 % |",
+    ]
+
+
+def test_the_readmes_links_reach_files_of_the_repository():
+    # Pages that other parts of the project write count as there: the site's build gives them
+    # a page of their own until they are.
+    expected = ROOT / "scripts" / "docs_hooks.py"
+    later = set(re.findall(r'^    "([a-z/-]+\.md)": \($', expected.read_text(), re.M))
+    assert later  # the hook's table was found
+    links = re.findall(r"\]\(([^)#]+)(?:#[^)]*)?\)", (ROOT / "README.md").read_text())
+    local = [link for link in links if "://" not in link]
+    assert len(local) >= 10
+    for link in local:
+        assert (ROOT / link).exists() or link.removeprefix("docs/") in later, link
