@@ -43,6 +43,10 @@ _STALL_DEFAULT = 200
 _PIECE_LENGTH = 40
 _WHOLE_FACTOR = 8.0
 _WHOLE_CAP = 1.0
+# Every 30 descents without a new best the search leaves the best's basin: eight kicks of the
+# best at once, descended, become the current route whatever they give.
+_ESCAPE_AFTER = 30
+_ESCAPE_KICKS = 8
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
 _POLISH_AFTER = 20
@@ -549,7 +553,7 @@ def search(
     with _Interrupts() as interrupts:
         try:
             while not ended():
-                piece = polishing = False
+                piece = polishing = escape = False
                 exact = True
                 updates: dict[int, tuple[int, int]] | None = None
                 if descents == 0:
@@ -557,6 +561,12 @@ def search(
                 elif not polished and (since_best >= _POLISH_AFTER or last()):
                     found = instance.descend(best.route)
                     polishing = True
+                elif not last() and since_best and since_best % _ESCAPE_AFTER == 0:
+                    escape = True
+                    kicked = best.route
+                    for _ in range(_ESCAPE_KICKS):
+                        kicked = kick(kicked, rng)
+                    found = instance.descend(kicked)
                 elif pieces is not None and not last() and rng.random() >= whole_share:
                     piece = True
                     proposed = pieces.proposal(current, work, rng, _PIECE_LENGTH)
@@ -592,7 +602,7 @@ def search(
                         callback(replace(best, iterations=descents))
                     report.update(time.perf_counter() - started, descents, best)
                 else:
-                    if found is not current and rank(found) <= rank(current):
+                    if found is not current and (escape or rank(found) <= rank(current)):
                         current = found
                         work = _work(current)
                     report.update(time.perf_counter() - started, descents, best)
