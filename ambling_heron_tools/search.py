@@ -527,6 +527,12 @@ def search(
     current = best
     pieces = instance.pieces
     whole_share = min(_WHOLE_CAP, _WHOLE_FACTOR * (_PIECE_LENGTH / instance.n) ** 2)
+    # The stretches without a new best count descents of the whole route: where pieces are cut,
+    # 1 / whole_share of them cost about one.
+    per_whole = 1 / whole_share if pieces is not None else 1
+    polish_after = round(_POLISH_AFTER * per_whole)
+    escape_after = round(_ESCAPE_AFTER * per_whole)
+    back_to_best = round(_BACK_TO_BEST * per_whole)
     work = _work(current)
     piece = False  # whether the last descent was one of a piece
     polished = True  # whether the best is the end of a descent of the whole route
@@ -558,10 +564,10 @@ def search(
                 updates: dict[int, tuple[int, int]] | None = None
                 if descents == 0:
                     found = instance.descend(list(range(instance.n)) if start is None else start)
-                elif not polished and (since_best >= _POLISH_AFTER or last()):
+                elif not polished and (since_best >= polish_after or last()):
                     found = instance.descend(best.route)
                     polishing = True
-                elif not last() and since_best and since_best % _ESCAPE_AFTER == 0:
+                elif not last() and since_best and since_best % escape_after == 0:
                     escape = True
                     kicked = best.route
                     for _ in range(_ESCAPE_KICKS):
@@ -606,7 +612,7 @@ def search(
                         current = found
                         work = _work(current)
                     report.update(time.perf_counter() - started, descents, best)
-                if since_best and since_best % _BACK_TO_BEST == 0:
+                if since_best and since_best % back_to_best == 0:
                     if not best_exact:
                         best, best_exact = evaluated(best), True
                     current = best
