@@ -488,23 +488,35 @@ def search(
     """An iterated local search above the module's descent.
 
     The first descent starts from `initial_route` or, without one, is the module's own from the
-    identity route. Then, repeatedly, the best route found is kicked (a double bridge within 50
-    positions, at times an exchange of two short segments far apart) and descended again
-    (descend()); a descent at least as good as the current route (by the module's order:
-    lateness, traveling time, duration, waiting time, distance) becomes the current route, and
-    after a stretch without a new best the search goes on from the best.
+    identity route. Then, repeatedly, the current route is kicked and descended again, and a
+    result at least as good as the current route (by the module's order: lateness, traveling
+    time, duration, waiting time, distance) becomes the current route:
+
+    - mostly, on routes of about 150 locations or more without operating hours and with one
+      window each, a piece of 40 locations is kicked (a double bridge) and descended as an
+      instance of its own between its two fixed neighbours, and the whole route is kept only
+      when the piece is better;
+    - otherwise the whole route is kicked (a double bridge within 50 positions, at times an
+      exchange of two short segments far apart) and descended (descend());
+    - after 20 descents without a new best, a best found on a piece is descended as a whole;
+      after 30, eight kicks of the best at once, descended, become the current route whatever
+      they give; after 50, the search goes on from the best. On pieces these counts are of
+      descents of the whole route, each worth the pieces that cost as much.
 
     Stops before a descent once `time_limit` seconds (fractions allowed) have passed or
-    `iterations` descents have run, whichever comes first; a descent under way is finished, so
-    a call may run past its limit by one descent. With neither, it stops after 200 descents in
-    a row without a new best. For a seed and an iteration budget the result is the same on every
-    run; a time limit makes the count of descents depend on the machine.
+    `iterations` descents (of the whole route or of a piece) have run, whichever comes first; a
+    descent under way is finished, and a best found on a piece is descended as a whole before it
+    is returned, so a call may run past its limit by about two descents. With neither, it stops
+    after 200 descents in a row without a new best. For a seed and an iteration budget the
+    result is the same on every run; a time limit makes the count of descents depend on the
+    machine. The best returned is a local optimum of the module's descent, with the module's
+    figures and schedule, in the caller's labels.
 
     Ctrl-C returns the best found so far with `interrupted` true; a second Ctrl-C raises
-    KeyboardInterrupt. `progress` shows elapsed time, descents and the best figures (with tqdm
-    when it is installed, else a line on stderr each second); `callback(best)` is called on every
-    new best. The result's `iterations` counts the search's descents, its
-    `time_taken_microseconds` the whole search.
+    KeyboardInterrupt. `progress` shows elapsed time, descents and the best's lateness,
+    traveling time and distance (with tqdm when it is installed, else a line on stderr each
+    second); `callback(best)` is called on every new best. The result's `iterations` counts the
+    search's descents, its `time_taken_microseconds` the whole search.
     """
     started = time.perf_counter()
     if time_limit is not None and not (isinstance(time_limit, int | float) and time_limit >= 0):
