@@ -492,7 +492,7 @@ def search(
     result at least as good as the current route (by the module's order: lateness, traveling
     time, duration, waiting time, distance) becomes the current route:
 
-    - mostly, on routes of about 150 locations or more without operating hours and with one
+    - mostly, on routes of more than about 160 locations without operating hours and with one
       window each, a piece of 40 locations is kicked (a double bridge) and descended as an
       instance of its own between its two fixed neighbours, and the whole route is kept only
       when the piece is better;
