@@ -182,6 +182,13 @@ def test_a_raising_future_is_the_failure_of_its_search_alone(tmp_path):
         outcome = best_of({"distance_matrix": matrix}, 3, iterations=5, seed=1, executor=threads)
     assert outcome.failures == [Failure("LookupError", "the elected search")]
     assert len(outcome.results) == 2
+    # A dead worker breaks a process pool as a whole: every search still in it fails, and
+    # best_of returns them as failures rather than raising.
+    matrix[3][4] = FirstCallFails(7, tmp_path / "killed", signal.SIGKILL)
+    with ProcessPoolExecutor(1) as processes:
+        outcome = best_of({"distance_matrix": matrix}, 3, iterations=5, seed=1, executor=processes)
+    assert outcome.best is None
+    assert [failure.kind for failure in outcome.failures] == ["BrokenProcessPool"] * 3
     everything_fails = {**TWO_STOPS, "time_windows": [[(at(8), at(18))], []]}
     with ThreadPoolExecutor(2) as threads:
         outcome = best_of(everything_fails, 2, iterations=1, executor=threads)
