@@ -6,6 +6,7 @@ import signal
 import subprocess
 import sys
 import time
+from dataclasses import replace
 
 import pytest
 from instances import HOUR, MONDAY, random_matrix, tour_distance
@@ -309,3 +310,27 @@ def test_entries_near_the_64_bit_range_and_short_rows():
         search([[0, 1, 1], [1, 0], [1, 1, 0]], iterations=2)
     with pytest.raises(ValueError, match="row 0 of a matrix has 2 entries: expected 3"):
         search([[0, 1], [1, 0, 1], [1, 1, 0]], iterations=2)
+
+
+def test_without_numpy_the_inputs_relabel_as_lists(monkeypatch):
+    import importlib
+
+    searching = importlib.import_module("ambling_heron_tools.search")
+    inputs = FAMILIES["on time, 60 stops"]()
+    route = list(range(60))
+    random.Random(2).shuffle(route)
+    with_numpy = descend(**inputs, route=route)
+    monkeypatch.setattr(searching, "np", None)
+    instance = searching._Instance(
+        inputs["distance_matrix"],
+        inputs["duration_matrix"],
+        inputs["job_durations"],
+        inputs["time_windows"],
+        None,
+    )
+    assert isinstance(instance.distance, list) and instance.pieces is None
+    without = descend(**inputs, route=route)
+    assert without == replace(with_numpy, time_taken_microseconds=without.time_taken_microseconds)
+    first = search(**inputs, iterations=8, seed=4)
+    assert search(**inputs, iterations=8, seed=4).route == first.route
+    assert descend(**inputs, route=first.route).route == first.route
