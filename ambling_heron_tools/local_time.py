@@ -69,7 +69,7 @@ def _time_of_day(clock_time: dt.time) -> int:
     return clock_time.hour * 3600 + clock_time.minute * 60 + clock_time.second
 
 
-def _zone(zone: str | ZoneInfo) -> ZoneInfo:
+def _zone_info(zone: str | ZoneInfo) -> ZoneInfo:
     if isinstance(zone, ZoneInfo):
         return zone
     if not isinstance(zone, str):
@@ -91,13 +91,17 @@ class LocalClock:
     are whole: sub-second parts are dropped, as the module drops them.
     """
 
-    __slots__ = ("zone",)
-    zone: ZoneInfo
+    __slots__ = ("_zone",)
 
     def __init__(self, zone: str | ZoneInfo) -> None:
         """`zone` is an IANA name ("America/Los_Angeles") or a ZoneInfo. Raises ValueError for
         a name the zone database does not know."""
-        self.zone = _zone(zone)
+        self._zone = _zone_info(zone)
+
+    @property
+    def zone(self) -> ZoneInfo:
+        """The clock's time zone."""
+        return self._zone
 
     def __repr__(self) -> str:
         return f"LocalClock({self.zone.key!r})"

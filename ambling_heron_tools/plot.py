@@ -252,40 +252,29 @@ def _gantt(
 
     assert result.start_time is not None and result.end_time is not None
     stops = len(result.route)
+    # Past OUTLINED_ROWS, an outline of the bar's own colour keeps bars of a pixel visible.
     outline: dict[str, Any] = (
-        {"edgecolor": "black", "linewidth": 0.3} if stops <= OUTLINED_ROWS else {}
+        {"edgecolor": "black", "linewidth": 0.3}
+        if stops <= OUTLINED_ROWS
+        else {"edgecolor": "face", "linewidth": 0.3}
     )
     rows = _rows(result, schedule)
     handles = []
     if time_windows is not None:
-        window_rows, window_lefts, window_widths = [], [], []
-        for row, location in enumerate(result.route):
-            for start, end in time_windows[location]:
-                window_rows.append(row)
-                window_lefts.append(time_axis.x(start))
-                window_widths.append(time_axis.width(end - start))
-        axes.barh(
-            window_rows,
-            window_widths,
-            left=window_lefts,
-            height=1.0,
-            color=WINDOW_COLOUR,
-            label=WINDOW_LABEL,
-            zorder=1,
-        )
+        windows = [
+            (row, start, end)
+            for row, location in enumerate(result.route)
+            for start, end in time_windows[location]
+        ]
+        _bars(axes, windows, 1.0, time_axis, WINDOW_COLOUR, WINDOW_LABEL, zorder=1)
         handles.append(Patch(color=WINDOW_COLOUR, label=WINDOW_LABEL))
     for kind in COLOURS:
-        picked = [k for k, event in enumerate(schedule) if event["kind"] == kind]
-        axes.barh(
-            [rows[k] for k in picked],
-            [time_axis.width(schedule[k]["end"] - schedule[k]["start"]) for k in picked],
-            left=[time_axis.x(schedule[k]["start"]) for k in picked],
-            height=0.8,
-            color=COLOURS[kind],
-            label=LABELS[kind],
-            zorder=2,
-            **outline,
-        )
+        pieces = [
+            (rows[k], event["start"], event["end"])
+            for k, event in enumerate(schedule)
+            if event["kind"] == kind
+        ]
+        _bars(axes, pieces, 0.8, time_axis, COLOURS[kind], LABELS[kind], zorder=2, **outline)
         handles.append(Patch(color=COLOURS[kind], label=LABELS[kind]))
     # Windows may reach far beyond the schedule: the chart shows the schedule's span.
     first, last = time_axis.x(result.start_time), time_axis.x(result.end_time)
@@ -297,7 +286,8 @@ def _gantt(
         list(shown), [f"{order}: {label[result.route[order]]}" for order in shown], fontsize=8
     )
     if step > 1:
-        axes.set_yticks(range(stops), minor=True)
+        if stops <= 400:  # a tick per row, beyond which they would merge into a bar (and slow)
+            axes.set_yticks(range(stops), minor=True)
         axes.set_ylabel(f"stops in route order, every {_nth(step)} labelled", fontsize=8)
     time_axis.decorate(axes, result)
     # A schedule runs from the top left to the bottom right: the top right is free.
@@ -306,6 +296,29 @@ def _gantt(
         loc="upper right",
         fontsize=8,
         framealpha=0.9,
+    )
+
+
+def _bars(
+    axes: Axes,
+    pieces: list[tuple[int, int, int]],
+    height: float,
+    time_axis: _TimeAxis,
+    colour: str,
+    label: str,
+    **style: Any,
+) -> None:
+    """One collection of rectangles, (row, start, end) each: thousands draw and lay out in a
+    fraction of the time that as many separate bars take."""
+    from matplotlib.collections import PolyCollection
+
+    boxes = []
+    for row, start, end in pieces:
+        left, right = time_axis.x(start), time_axis.x(end)
+        low, high = row - height / 2, row + height / 2
+        boxes.append([(left, low), (left, high), (right, high), (right, low)])
+    axes.add_collection(
+        PolyCollection(boxes, facecolors=colour, label=label, **style), autolim=False
     )
 
 
@@ -371,6 +384,18 @@ def _place_labels(
     directions = [(1, 1), (1, -1), (-1, 1), (-1, -1), (1, 0), (-1, 0), (0, 1), (0, -1)]
     places = [(distance, dx, dy) for distance in (5, 14, 26, 40) for dx, dy in directions]
     for point, text in zip(points, texts, strict=False):
+        # Only what lies within reach of the farthest place can overlap: 40 points out, and a
+        # label as wide as 7 points a letter.
+        x, y = axes.transData.transform(point)
+        reach = (40 + 7 * len(text) + 10) * figure.dpi / 72
+        near = [
+            box
+            for box in taken
+            if box.x1 > x - reach
+            and box.x0 < x + reach
+            and box.y1 > y - reach
+            and box.y0 < y + reach
+        ]
         for distance, dx, dy in places:
             annotation = axes.annotate(
                 text,
@@ -382,7 +407,7 @@ def _place_labels(
                 va={1: "bottom", 0: "center", -1: "top"}[dy],
             )
             box = annotation.get_window_extent().padded(2)
-            if _inside(box, frame) and not any(box.overlaps(other) for other in taken):
+            if _inside(box, frame) and not any(box.overlaps(other) for other in near):
                 break
             annotation.remove()
         else:  # crowded: further out, with a line to its point

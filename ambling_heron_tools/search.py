@@ -135,7 +135,8 @@ class _Pieces:
         ):
             return None
         limit = 2**40
-        big_distance = int(instance.distance.max(axis=1).sum()) + 1
+        # Sums of Python integers: 64-bit sums of the arrays could wrap.
+        big_distance = sum(int(v) for v in instance.distance.max(axis=1)) + 1
         big_duration = 0
         if timed:
             windows = instance.windows
@@ -144,9 +145,8 @@ class _Pieces:
             if any(len(w) != 1 for w in windows):
                 return None
             span = max(w[0][1] for w in windows) - min(w[0][0] for w in windows)
-            big_duration = (
-                int(instance.duration.max(axis=1).sum()) + span + int(instance.jobs.sum()) + 1
-            )
+            longest = sum(int(v) for v in instance.duration.max(axis=1))
+            big_duration = longest + span + sum(int(v) for v in instance.jobs) + 1
         if big_distance > limit or big_duration > limit:
             return None
         return _Pieces(instance, big_distance, big_duration)
@@ -271,7 +271,13 @@ def _matrix(value: Any, n: int) -> Any:
         if array is not None and array.ndim == 2 and array.dtype.kind in "iu":
             if array.shape[0] == n and array.shape[1] >= n:
                 return np.ascontiguousarray(array[:, :n])
-    return [list(row) for row in value]
+    rows = [list(row) for row in value]
+    for k, row in enumerate(rows[:n]):
+        if len(row) < n:
+            # solve() reads only the entries a route needs, so it may not fail on such a row;
+            # a relabelled route needs other entries, so the search cannot take it.
+            raise ValueError(f"row {k} of a matrix has {len(row)} entries: expected {n}")
+    return rows
 
 
 def _vector(value: Any, n: int) -> Any:
@@ -411,7 +417,9 @@ class _Interrupts:
 
 
 class _Progress:
-    """Elapsed time, descents and the best figures: tqdm when installed, else a line on stderr."""
+    """Elapsed time, descents and the best figures: tqdm when installed, else a line on stderr
+    at most once a second and once at the end. Shows lateness, traveling time and distance,
+    which the search always knows exactly."""
 
     def __init__(self, enabled: bool, total: int | None) -> None:
         self._bar: Any = None
@@ -425,29 +433,37 @@ class _Progress:
             except ImportError:
                 self._bar = None
 
-    def update(self, elapsed: float, descents: int, best: Result, force: bool = False) -> None:
+    def update(self, elapsed: float, descents: int, best: Result) -> None:
         if not self._enabled:
             return
-        figures = f"best {_figures(best)}"
         if self._bar is not None:
-            self._bar.n = descents
-            self._bar.set_postfix_str(figures, refresh=False)
-            self._bar.refresh()
-        elif force or elapsed - self._last >= 1.0:
-            self._last = elapsed
-            print(f"search: {elapsed:7.1f} s, {descents} descents, {figures}", file=sys.stderr)
+            self._bar.set_postfix_str(_figures(best), refresh=False)
+            self._bar.update(descents - self._bar.n)
+        elif elapsed - self._last >= 1.0:
+            self._line(elapsed, descents, best)
 
-    def close(self) -> None:
+    def close(self, elapsed: float, descents: int, best: Result) -> None:
+        if not self._enabled:
+            return
         if self._bar is not None:
+            self._bar.set_postfix_str(_figures(best), refresh=False)
+            self._bar.update(descents - self._bar.n)
             self._bar.close()
+        else:
+            self._line(elapsed, descents, best)
+
+    def _line(self, elapsed: float, descents: int, best: Result) -> None:
+        self._last = elapsed
+        print(
+            f"search: {elapsed:7.1f} s, {descents} descents, best {_figures(best)}", file=sys.stderr
+        )
 
 
 def _figures(result: Result) -> str:
     if result.lateness is None:
         return f"distance {result.distance}"
     return (
-        f"lateness {result.lateness}, traveling {result.traveling_time}, "
-        f"duration {result.duration}, waiting {result.waiting_time}, distance {result.distance}"
+        f"lateness {result.lateness}, traveling {result.traveling_time}, distance {result.distance}"
     )
 
 
@@ -568,13 +584,13 @@ def search(
                         work.update(updates)
                 if improved:
                     since_best = 0
-                    if (callback is not None or progress) and not best_exact:
+                    if callback is not None and not best_exact:
                         best = current = evaluated(best)
                         best_exact = True
                         work = _work(current)
                     if callback is not None:
                         callback(replace(best, iterations=descents))
-                    report.update(time.perf_counter() - started, descents, best, force=True)
+                    report.update(time.perf_counter() - started, descents, best)
                 else:
                     if found is not current and rank(found) <= rank(current):
                         current = found
@@ -589,13 +605,15 @@ def search(
             if not interrupts.stopped:
                 raise
             interrupted = True
-        finally:
-            report.close()
+        except BaseException:
+            report.close(time.perf_counter() - started, descents, best)
+            raise
     if not polished:
         # A best found on a piece beats every descent's, but only a descent of the whole route
         # from it makes it a local optimum of the module's moves, with the module's figures.
         best = instance.descend(best.route)
         descents += 1
+    report.close(time.perf_counter() - started, descents, best)
     elapsed = round((time.perf_counter() - started) * 1e6)
     return replace(
         best, iterations=descents, time_taken_microseconds=elapsed, interrupted=interrupted

@@ -9,7 +9,8 @@ with each and comparing the output files:
     python bench/compare_builds.py --compare a.json b.json
 
 Instances: distances alone, late days with and without operating hours (up to 500 locations, and
-open one second a day), long jobs under short hours, and the TSPTW files of data/ mapped as
+open one second a day), long jobs under short hours, windows open until 9999, distances with
+"no road" sentinels or past 32 bits (bench/hostile.py), and the TSPTW files of data/ mapped as
 ambling_heron_tools.readers maps them (read from this checkout, so a build without the package
 installed runs it too; it needs vrplib).
 """
@@ -28,6 +29,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT))
 sys.path.insert(0, str(ROOT / "bench"))
 
+import hostile  # noqa: E402
 from end_to_end import late_day, random_matrix  # noqa: E402
 
 import ambling_heron  # noqa: E402
@@ -78,6 +80,18 @@ def instances() -> Iterator[tuple[str, dict[str, Any]]]:
     for n in (4, 6, 10, 16):
         for seed in range(16):
             yield f"long jobs n={n} seed={seed}", long_jobs(n, seed)
+    # Where the search used to evaluate in full: n times a window's span past the instant range
+    # (from n = 35 with a window to 9999), tours that may pass 2^64 - 1; entries past 32 bits.
+    for n in (40, 60):
+        for seed in range(3):
+            yield f"window to 9999 n={n} seed={seed}", hostile.far_window(n, seed)
+            yield f"three windows to 9999 n={n} seed={seed}", hostile.several_far(n, seed)
+            yield f"to 9999 one open second n={n} seed={seed}", hostile.far_one_open_second(n, seed)
+    for n in (60, 200):
+        for seed in range(2):
+            yield f"legs of 10^17 on every 7th row n={n} seed={seed}", hostile.legs_of_1e17(n, seed)
+            yield f"no road n={n} seed={seed}", hostile.no_road(n, seed)
+            yield f"entries past 32 bits n={n} seed={seed}", hostile.past_32_bits(n, seed)
     for file in sorted((ROOT / "data" / "tsptw").glob("*/*.tsptw")):
         instance = read_tsptw(file)
         if len(instance.matrix) <= 101:

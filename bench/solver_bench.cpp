@@ -195,6 +195,29 @@ BENCHMARK(large_distance_only)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Distances alone that the dense copies cannot hold, incremental evaluation only: second
+// argument 0 for entries between 2^32 and 2^33, 1 for "no road" legs of 10^17 on every 7th leg
+// out of each location among legs of 1..1000 (tours that may pass 2^64 - 1).
+void wide_distance_only(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    DistanceMatrix matrix = random_matrix(n, 42);
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            if (state.range(1) == 0) {
+                matrix.rows[a][b] = (std::uint64_t{1} << 32) + matrix.rows[a][b] * 4'000'000;
+            } else if (a != b && (a + b) % 7 == 0) {
+                matrix.rows[a][b] = 100'000'000'000'000'000;
+            }
+        }
+    }
+    descend(state, matrix, std::nullopt, Solver::Evaluation::incremental_where_safe);
+}
+BENCHMARK(wide_distance_only)
+    ->ArgsProduct({{200, 1000, 2000}, {0, 1}})
+    ->ArgNames({"n", "no_road"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void late_time_windows(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     descend(state, random_matrix(n, 42), late_day(n, 42), evaluation_of(state));

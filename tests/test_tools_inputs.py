@@ -4,10 +4,13 @@ which shows what the check spares the caller."""
 import warnings
 
 import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
 from instances import HOUR, at
 
 import ambling_heron
 from ambling_heron_tools import InputWarning, InternalError, check_inputs
+from ambling_heron_tools.inputs import INSTANT_MAX, INSTANT_MIN, MAX_SECONDS, NAMES
 
 SQUARE2 = [[0, 1], [1, 0]]
 TRAVEL = [[0, 600], [600, 0]]
@@ -23,6 +26,72 @@ def timed(**changes):
         time_windows=[DAY, DAY],
     )
     return {**inputs, **changes}
+
+
+class OddLength(list):
+    """A list whose __len__ says what it likes: solve() iterates it and reads no length."""
+
+    def __init__(self, items, length):
+        super().__init__(items)
+        self.length = length
+
+    def __len__(self):
+        return self.length
+
+
+class OddTuple(tuple):
+    """A pair whose __len__ says 5: solve() reads a tuple's own two items."""
+
+    def __len__(self):
+        return 5
+
+
+class BadIteration(list):
+    def __iter__(self):
+        raise LookupError("no rows today")
+
+
+class BadIndex:
+    def __index__(self):
+        raise LookupError("no number today")
+
+
+class FakeFrame:
+    """What a pandas DataFrame has: iterating it gives its column labels."""
+
+    columns = [0, 1]
+    iloc = None
+
+    def __init__(self, rows):
+        self.rows = rows
+
+    def __iter__(self):
+        return iter(self.columns)
+
+    def __getitem__(self, label):
+        return [row[label] for row in self.rows]
+
+    def to_numpy(self):
+        return self.rows
+
+
+class FakeSeries:
+    """What a pandas Series has: iterating it gives its values."""
+
+    iloc = None
+    dtype = "int64"
+
+    def __init__(self, values):
+        self.values = values
+
+    def __iter__(self):
+        return iter(self.values)
+
+    def __getitem__(self, position):
+        return self.values[position]
+
+    def to_numpy(self):
+        return list(self.values)
 
 
 # (inputs, the check's exception and message, what solve() does with the same inputs)
@@ -139,6 +208,64 @@ ERRORS = [
         "operation_times is of type list: expected a (start, end) tuple",
         (TypeError, "argument 'operation_times': 'list' object cannot be converted to 'PyTuple'"),
     ),
+    # The module's ranges: instants within about 262,000 years, tours within 64 bits, schedules
+    # that stay within the instants.
+    (
+        timed(time_windows=[DAY, [(0, 2**63 - 1)]]),
+        ValueError,
+        f"time_windows[1][0][1] is 9223372036854775807: expected a Unix timestamp from "
+        f"{INSTANT_MIN} to {INSTANT_MAX} (the years -262143 to 262142)",
+        (
+            InternalError,
+            "a value was missing: the date of timestamp 9223372036854775807 is outside the "
+            "supported range",
+        ),
+    ),
+    (
+        {"distance_matrix": [[0, 2**63], [2**63, 0]]},
+        ValueError,
+        "distance_matrix: every tour sums to at least 18446744073709551616, past 2**64 - 1, which "
+        "solve() fails on; use smaller values (for a missing road, a value a few times the "
+        "largest real leg)",
+        (InternalError, "the route's distance overflowed: its legs sum past 2^64 - 1"),
+    ),
+    # The job alone runs 285 million years past the first window.
+    (
+        timed(job_durations=[HOUR, 9 * 10**15]),
+        ValueError,
+        f"job_durations and duration_matrix: every schedule ends at least {9 * 10**15 + HOUR + 1200} s "
+        f"after the earliest first window ({at(8)}), past the module's last instant {INSTANT_MAX} "
+        "(the year 262142), which solve() fails on",
+        (InternalError, "adding a duration to a date-time overflowed"),
+    ),
+    # Read as a signed number, 2**64 - MAX_SECONDS - 1 is just below the duration range.
+    (
+        timed(job_durations=[HOUR, 2**64 - MAX_SECONDS - 1]),
+        ValueError,
+        f"job_durations[1] is {2**64 - MAX_SECONDS - 1}, which solve() reads as "
+        f"{-MAX_SECONDS - 1} seconds: expected at most {MAX_SECONDS} seconds",
+        (InternalError, f"duration seconds out of bounds: {-MAX_SECONDS - 1}"),
+    ),
+    # Exceptions of the inputs' own, named where they arose.
+    (
+        {"distance_matrix": BadIteration([[0]])},
+        ValueError,
+        "distance_matrix: iterating it raised LookupError: no rows today",
+        (LookupError, None),
+    ),
+    (
+        {"distance_matrix": [[0, BadIndex()], [1, 0]]},
+        ValueError,
+        "distance_matrix[0][1]: its __index__ raised LookupError: no number today",
+        (LookupError, None),
+    ),
+    (
+        {"distance_matrix": FakeFrame([[0, 1], [1, 0]])},
+        TypeError,
+        "distance_matrix is a pandas DataFrame, whose iteration gives its column labels, not its "
+        "rows: pass distance_matrix.to_numpy() (after df.round().astype('int64') for floats)",
+        (TypeError, "argument 'distance_matrix': 'int' object cannot be converted to 'Sequence'"),
+    ),
     (
         {"distance_matrix": SQUARE2, "time_limit": 1.5},
         TypeError,
@@ -237,6 +364,56 @@ WARNINGS = [
         lambda inputs: ambling_heron.solve(**inputs).waiting_time > 20 * HOUR,
         lambda: True,
     ),
+    # 08:00-18:00 in minutes is open ten minutes a day, 00:08-00:18.
+    (
+        timed(operation_times=(480, 1080)),
+        "operation_times is (480, 1080): these look like minutes; expected seconds after "
+        "midnight, e.g. (480 * 60, 1080 * 60)",
+        lambda inputs: lateness(**inputs) > 0,
+        lambda: lateness(**timed(operation_times=(480 * 60, 1080 * 60))) == 0,
+    ),
+    (
+        {
+            "distance_matrix": [[0, 2, 3], [2, 0, 2], [3, 2, 0]],
+            "duration_matrix": [[0, 20, 30], [20, 0, 25], [30, 25, 0]],
+            "job_durations": [1, 30, 30],
+            "time_windows": [DAY] * 3,
+        },
+        "job_durations and duration_matrix are all short: the longest job is 30 s and the longest "
+        "leg 30 s; if these are minutes, multiply them by 60 (solve() reads seconds)",
+        lambda inputs: ambling_heron.solve(**inputs).duration < 200,
+        lambda: True,
+    ),
+    # 2**62 for a missing road: a tour through four of them passes 2**64 - 1, the best does not.
+    (
+        {
+            "distance_matrix": [
+                [0, 1, 2**62, 1],
+                [1, 0, 1, 2**62],
+                [2**62, 1, 0, 1],
+                [1, 2**62, 1, 0],
+            ]
+        },
+        f"distance_matrix: tours through the largest legs sum to as much as {2**64}, past "
+        "2**64 - 1; solve() may fail (it does when the best tour it finds sums past it); for a "
+        "missing road use a value a few times the largest real leg",
+        lambda inputs: ambling_heron.solve(**inputs).distance == 4,
+        lambda: True,
+    ),
+    (
+        timed(job_durations=[HOUR, 2**64 - 1]),
+        "job_durations[1] is 18446744073709551615, which solve() reads as -1 s: values of 2**63 "
+        "and above read as negative seconds, and a negative duration does nothing",
+        lambda inputs: ambling_heron.solve(**inputs).working_time == HOUR,
+        lambda: True,
+    ),
+    (
+        {"distance_matrix": [[0, 1, 9], [1, 0, 1], [1, 9, 0]], "time_limit": 2**64 - 1},
+        "time_limit=18446744073709551615 has passed before the first descent: the result is the "
+        "starting route 0 ... n-1, unimproved; leave time_limit out for one descent",
+        lambda inputs: ambling_heron.solve(**inputs).iterations == 0,
+        lambda: True,
+    ),
 ]
 
 
@@ -256,6 +433,13 @@ def test_check_warns_of_what_solve_takes_silently(inputs, message, as_solved, as
         timed(operation_times=(8 * HOUR, 17 * HOUR)),
         timed(operation_times=(0, 86400)),
         {"distance_matrix": ((0, 1), (1, 0)), "time_limit": 1},
+        # Lengths that solve() never reads, and entries it never reads (the last diagonal).
+        {"distance_matrix": OddLength([OddLength([0, 1], 2**62), [1, 0]], -1)},
+        timed(time_windows=[DAY, OddLength([OddTuple(DAY[0])], 2**62)]),
+        {"distance_matrix": [[0, 1], [1]]},
+        timed(job_durations=FakeSeries([HOUR, HOUR])),
+        # The day's last instant of the module, and a window that ends in 9999.
+        timed(time_windows=[[(at(8), 253_402_300_799)], [(at(8), at(18))]]),
     ],
 )
 def test_inputs_that_mean_what_they_say_pass_quietly(inputs):
@@ -281,3 +465,129 @@ def test_numpy_arrays_are_checked_like_lists():
     assert (
         str(excinfo.value) == "time_windows[0][0] is of type ndarray: expected a (start, end) tuple"
     )
+
+
+# Values at and around every bound of the module: the duration range and its signed reading,
+# the instants' range, 64 bits.
+EDGES = [
+    0,
+    1,
+    MAX_SECONDS,
+    MAX_SECONDS + 1,
+    9 * 10**15,
+    INSTANT_MAX,
+    INSTANT_MAX + 1,
+    2**62,
+    2**63 - 1,
+    2**63,
+    2**64 - MAX_SECONDS,
+    2**64 - MAX_SECONDS - 1,
+    2**64 + INSTANT_MIN,
+    2**64 + INSTANT_MIN - 1,
+    2**64 - 1,
+]
+HOURS = [
+    (8 * HOUR, 17 * HOUR),
+    (0, 1),
+    (0, 86400),
+    (0, 90000),
+    (79200, 21600),
+    (480, 1080),
+    (8, 17),
+    (5, 2**64 - 1),
+    (2**64 - 1, 5),
+    (MAX_SECONDS + 1, 5),
+]
+
+
+@st.composite
+def instances(draw):
+    """solve()'s arguments for one to four locations: a sound instance, then up to three
+    changes, each a value at a bound of the module or a list cut short.
+
+    Under operating hours, jobs and legs are either short or long enough to leave the instants
+    at once: an action of months cut into open seconds would take millions of pieces.
+    """
+    n = draw(st.integers(1, 4))
+    square = st.lists(
+        st.lists(st.integers(0, 1000), min_size=n, max_size=n), min_size=n, max_size=n
+    )
+    inputs = {"distance_matrix": draw(square)}
+    if draw(st.integers(0, 9)):
+        inputs["duration_matrix"] = draw(square)
+    if draw(st.integers(0, 9)):
+        inputs["job_durations"] = draw(st.lists(st.integers(0, 4 * HOUR), min_size=n, max_size=n))
+    if draw(st.integers(0, 9)):
+        start = st.integers(at(6), at(12))
+        windows = st.lists(start.map(lambda t: (t, t + 4 * HOUR)), min_size=1, max_size=2)
+        inputs["time_windows"] = draw(st.lists(windows, min_size=n, max_size=n))
+    if draw(st.booleans()):
+        inputs["operation_times"] = draw(st.sampled_from(HOURS))
+    hours = "operation_times" in inputs and inputs["operation_times"][0] != 0
+    for _ in range(draw(st.integers(0, 3))):
+        name = draw(st.sampled_from(sorted(inputs)))
+        value = inputs[name]
+        if name == "operation_times":
+            continue
+        if name == "distance_matrix":
+            edge = st.sampled_from(EDGES) | st.sampled_from([-1, 1.5])
+        elif name == "time_windows":
+            edge = st.sampled_from(EDGES + [253_402_300_799])
+        elif hours:
+            edge = st.sampled_from([e for e in EDGES if e > 10**14 or e <= 1])
+        else:
+            edge = st.sampled_from(EDGES)
+        if draw(st.integers(0, 4)) == 0:
+            # A list cut short: the rows, one row, or one location's windows.
+            rows = value if name != "job_durations" else [value]
+            row = draw(st.sampled_from(rows)) if rows and draw(st.booleans()) else rows
+            if row:
+                row.pop(draw(st.integers(0, len(row) - 1)))
+            continue
+        if name == "job_durations":
+            if value:
+                value[draw(st.integers(0, len(value) - 1))] = draw(edge)
+            continue
+        row = draw(st.sampled_from(value)) if value else []
+        if not row:
+            continue
+        k = draw(st.integers(0, len(row) - 1))
+        if name == "time_windows":
+            window = list(row[k])
+            window[draw(st.integers(0, 1))] = draw(edge)
+            row[k] = tuple(window)
+        else:
+            row[k] = draw(edge)
+    # Limits that have passed at once keep the search to the identity route: deterministic.
+    limit = draw(st.sampled_from([None] * 6 + [0, 2**64 - 1, MAX_SECONDS + 1]))
+    if limit is not None:
+        inputs["time_limit"] = limit
+    return inputs
+
+
+@settings(
+    max_examples=1500,
+    deadline=None,
+    suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large],
+)
+@given(instances())
+def test_check_fails_exactly_where_solve_fails(inputs):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            check_inputs(**inputs)
+            checked = None
+        except (TypeError, ValueError) as error:
+            checked = error
+    try:
+        ambling_heron.solve(**inputs)
+        solved = None
+    except (InternalError, TypeError, ValueError, OverflowError) as error:
+        solved = error
+    if checked is not None:
+        assert str(checked).startswith(NAMES), checked
+        assert solved is not None, f"the check refused what solve() takes: {checked}"
+    elif solved is not None:
+        # Only a warning that solve() may fail, depending on the route, allows a failure.
+        risks = [str(w.message) for w in caught if "solve() may fail" in str(w.message)]
+        assert risks, f"the check passed what solve() fails on: {type(solved).__name__}: {solved}"

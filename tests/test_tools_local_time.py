@@ -259,3 +259,5 @@ def test_a_clock_compares_hashes_and_pickles_by_its_zone():
     assert {clock, LocalClock("Europe/Lisbon")} == {clock}
     assert pickle.loads(pickle.dumps(clock)) == clock
     assert repr(clock) == "LocalClock('Europe/Lisbon')"
+    with pytest.raises(AttributeError):
+        clock.zone = ZoneInfo("Europe/Madrid")  # a clock's hash is its zone's

@@ -139,9 +139,20 @@ def test_labels_are_thinned_past_forty_stops():
     assert len(plot(result, points, max_labels=60).axes[0].texts) == 50  # every 4th
 
 
-def containers(axes):
-    """The chart's bars by legend label: one container per kind, and the windows."""
-    return {container.get_label(): container for container in axes.containers}
+def bars(axes):
+    """The chart's bars by legend label, one collection per kind and one of the windows, as
+    (row, left, right) of each bar."""
+    return {
+        collection.get_label(): [
+            (
+                round(path.vertices[:, 1].mean()),
+                path.vertices[:, 0].min(),
+                path.vertices[:, 0].max(),
+            )
+            for path in collection.get_paths()
+        ]
+        for collection in axes.collections
+    }
 
 
 def test_windows_are_drawn_behind_each_stops_row():
@@ -151,14 +162,13 @@ def test_windows_are_drawn_behind_each_stops_row():
     windows = list(inputs["time_windows"])
     windows[result.route[3]] = [(at(8), at(9)), (at(13), at(14)), (at(9, 1), at(10, 1))]
     (gantt,) = plot(result, time_windows=windows).axes
-    bars = containers(gantt)
-    drawn = bars[WINDOW_LABEL]
-    assert len(drawn) == 12 + 2  # one each, and two more for the fourth stop
-    assert [round(patch.get_y() + patch.get_height() / 2) for patch in drawn] == sorted(
+    drawn = bars(gantt)
+    assert len(drawn[WINDOW_LABEL]) == 12 + 2  # one each, and two more for the fourth stop
+    assert [row for row, _, _ in drawn[WINDOW_LABEL]] == sorted(
         row for row, location in enumerate(result.route) for _ in windows[location]
     )
     schedule = as_result(result).schedule
-    assert sum(len(bars[LABELS[kind]]) for kind in LABELS) == len(schedule)
+    assert sum(len(drawn[LABELS[kind]]) for kind in LABELS) == len(schedule)
     # The chart shows the schedule's span, not the windows' (date numbers are days).
     span = (result.end_time - result.start_time) / 86_400
     low, high = gantt.get_xlim()
@@ -167,7 +177,7 @@ def test_windows_are_drawn_behind_each_stops_row():
         *LABELS.values(),
         WINDOW_LABEL,
     ]
-    assert WINDOW_LABEL not in containers(plot(result).axes[0])
+    assert WINDOW_LABEL not in bars(plot(result).axes[0])
 
 
 def test_each_row_shows_the_wait_the_work_and_the_travel_on_of_one_stop():
@@ -175,13 +185,11 @@ def test_each_row_shows_the_wait_the_work_and_the_travel_on_of_one_stop():
     result, _, _ = many_stops(12)
     (gantt,) = plot(result).axes
     schedule = as_result(result).schedule
-    works = containers(gantt)[LABELS["work"]]
-    rows = [round(patch.get_y() + patch.get_height() / 2) for patch in works]
+    rows = [row for row, _, _ in bars(gantt)[LABELS["work"]]]
     locations = [event["location"] for event in schedule if event["kind"] == "work"]
     assert [result.route[row] for row in rows] == locations
-    travels = containers(gantt)[LABELS["travel"]]
     # The last travel goes back from the last stop: on its row, the bottom one.
-    assert round(travels[-1].get_y() + travels[-1].get_height() / 2) == len(result.route) - 1
+    assert bars(gantt)[LABELS["travel"]][-1][0] == len(result.route) - 1
 
 
 def test_the_axis_reads_clock_time_in_the_zone_given():
@@ -203,15 +211,13 @@ def test_the_axis_reads_clock_time_in_the_zone_given():
         assert gantt.get_xlabel() == "local time, Asia/Tokyo"
         assert gantt.get_title().startswith("Schedule, Mon 01 Jun 2026 08:00 to 12:30 (Asia/Tokyo)")
         # The first work starts at 08:00 on the wall clock, where the axis says 08:00.
-        first = containers(gantt)[LABELS["work"]][0]
-        assert first.get_x() == pytest.approx(
-            date2num(datetime(2026, 6, 1, 8, tzinfo=timezone.utc))
-        )
+        _, first, _ = bars(gantt)[LABELS["work"]][0]
+        assert first == pytest.approx(date2num(datetime(2026, 6, 1, 8, tzinfo=timezone.utc)))
         ticks = {
             label.get_text(): x
             for label, x in zip(gantt.get_xticklabels(), gantt.get_xticks(), strict=True)
         }
-        assert ticks["08:00"] == pytest.approx(first.get_x())
+        assert ticks["08:00"] == pytest.approx(first)
     (gantt,) = plot(result).axes
     assert gantt.get_xlabel() == "time, UTC"
 
@@ -230,11 +236,12 @@ def test_a_tsptw_chart_reads_the_files_units():
     assert gantt.get_title().startswith(
         "Schedule in the file's units: travel 45 (the tour's cost), from 0 to "
     )
-    windows = containers(gantt)[WINDOW_LABEL]
     # Node 2's window [30, 60] covers the file's times 30 up to 61 (the reader's K - 1 seconds).
     row = result.route.index(2)
-    (node_2,) = [patch for patch in windows if round(patch.get_y() + 0.5) == row]
-    assert (node_2.get_x(), node_2.get_x() + node_2.get_width()) == pytest.approx((30, 60.999))
+    (node_2,) = [
+        (left, right) for at_row, left, right in bars(gantt)[WINDOW_LABEL] if at_row == row
+    ]
+    assert node_2 == pytest.approx((30, 60.999))
     low, high = gantt.get_xlim()
     assert -5 < low < 0 and 45 < high < 70
     with pytest.raises(ValueError) as excinfo:
@@ -251,8 +258,11 @@ def test_any_result_plots_the_same_pickled_or_as_a_dict():
 
     def drawing(figure):
         return [
-            [(patch.get_x(), patch.get_y(), patch.get_width()) for patch in axes.patches]
-            + [text.get_text() for text in axes.texts]
+            [
+                bars(axes),
+                [text.get_text() for text in axes.texts],
+                [line.get_xydata().tolist() for line in axes.lines],
+            ]
             for axes in figure.axes
         ]
 

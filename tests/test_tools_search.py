@@ -6,6 +6,7 @@ import signal
 import subprocess
 import sys
 import time
+from dataclasses import replace
 
 import pytest
 from instances import HOUR, MONDAY, random_matrix, tour_distance
@@ -294,3 +295,42 @@ def test_pieces_accepted_on_their_own_figures_agree_with_the_module():
             assert work[location][0] >= start and work[location][1] >= end
         current = found
     assert fast >= 5
+
+
+def test_entries_near_the_64_bit_range_and_short_rows():
+    rng = random.Random(4)
+    matrix = [[0 if a == b else rng.randint(2**44, 2**45) for b in range(30)] for a in range(30)]
+    for given in (matrix, pytest.importorskip("numpy").array(matrix, dtype="uint64")):
+        result = search(given, iterations=20, seed=2)
+        assert result.distance == tour_distance(matrix, result.route)
+        assert descend(given, route=result.route).route == result.route
+    # A short row that the identity route reads fails as solve() fails; one it does not read
+    # cannot be relabelled.
+    with pytest.raises(InternalError, match="index out of bounds"):
+        search([[0, 1, 1], [1, 0], [1, 1, 0]], iterations=2)
+    with pytest.raises(ValueError, match="row 0 of a matrix has 2 entries: expected 3"):
+        search([[0, 1], [1, 0, 1], [1, 1, 0]], iterations=2)
+
+
+def test_without_numpy_the_inputs_relabel_as_lists(monkeypatch):
+    import importlib
+
+    searching = importlib.import_module("ambling_heron_tools.search")
+    inputs = FAMILIES["on time, 60 stops"]()
+    route = list(range(60))
+    random.Random(2).shuffle(route)
+    with_numpy = descend(**inputs, route=route)
+    monkeypatch.setattr(searching, "np", None)
+    instance = searching._Instance(
+        inputs["distance_matrix"],
+        inputs["duration_matrix"],
+        inputs["job_durations"],
+        inputs["time_windows"],
+        None,
+    )
+    assert isinstance(instance.distance, list) and instance.pieces is None
+    without = descend(**inputs, route=route)
+    assert without == replace(with_numpy, time_taken_microseconds=without.time_taken_microseconds)
+    first = search(**inputs, iterations=8, seed=4)
+    assert search(**inputs, iterations=8, seed=4).route == first.route
+    assert descend(**inputs, route=first.route).route == first.route

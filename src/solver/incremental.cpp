@@ -13,12 +13,14 @@ IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
                                            TourLength length,
                                            std::optional<CurrentSchedule> schedule,
                                            std::optional<TourLength> travel,
+                                           std::optional<WideTourLength> wide,
                                            Solution current)
     : penalizer_(&penalizer)
     , current_(std::move(current))
     , length_(std::move(length))
     , schedule_(std::move(schedule))
-    , travel_(std::move(travel)) {
+    , travel_(std::move(travel))
+    , wide_(std::move(wide)) {
     refresh();
 }
 
@@ -32,6 +34,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
     const std::size_t n = penalizer.distance_matrix().row_count();
     std::optional<CurrentSchedule> schedule;
     std::optional<TourLength> travel;
+    std::optional<WideTourLength> wide;
     if (scheduler) {
         schedule = CurrentSchedule::make(*scheduler, n);
         if (!schedule) {
@@ -40,11 +43,16 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!schedule->travel_rows().empty()) {
             travel = TourLength::make_over(n, schedule->travel_view());
         }
-    } else if (!length->exact()) {
-        return std::nullopt;
+    } else if (!length->dense()) {
+        // The rows are as long as TourLength found them.
+        wide = WideTourLength::make(penalizer.distance_matrix());
     }
-    return IncrementalEvaluator(
-        penalizer, std::move(*length), std::move(schedule), std::move(travel), std::move(current));
+    return IncrementalEvaluator(penalizer,
+                                std::move(*length),
+                                std::move(schedule),
+                                std::move(travel),
+                                std::move(wide),
+                                std::move(current));
 }
 
 void IncrementalEvaluator::reset(Solution current) {
@@ -60,6 +68,9 @@ void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
             : Stale{true, from, to};
     length_.refresh(penalizer_->distance_matrix(), current_.route, from, to);
     rotation_prefix_.forget();
+    if (wide_) {
+        wide_->refresh(penalizer_->distance_matrix(), current_.route, from, to);
+    }
     if (schedule_) {
         schedule_->refresh(*penalizer_->time_scheduler(), current_.route, from, to);
     }
@@ -97,6 +108,10 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
                                                   std::size_t to) {
     if (length_.dense()) {
         return length_.first_shorter(current_.route, current_.distance, move, i, from, to);
+    }
+    if (wide_) {
+        return wide_->first_shorter(
+            penalizer_->distance_matrix(), current_.route, move, i, from, to);
     }
     if (travel_ && current_.time_report->lateness == Duration{}) {
         return first_improving_on_time(move, i, from, to);
@@ -175,6 +190,11 @@ bool IncrementalEvaluator::past_floor_improves(const Candidate& candidate,
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {
     if (schedule_) {
         return timed_improves(candidate);
+    }
+    if (wide_) {
+        const DistanceMatrix& matrix = penalizer_->distance_matrix();
+        return wide_->candidate_rank(matrix, current_.route, candidate) <
+               wide_->current_rank(matrix, current_.route);
     }
     return length_.candidate_distance(penalizer_->distance_matrix(), current_.route, candidate) <
            current_.distance;

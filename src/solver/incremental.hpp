@@ -9,6 +9,7 @@
 #include "solver/rotation_prefix.hpp"
 #include "solver/timed_candidate.hpp"
 #include "solver/tour_length.hpp"
+#include "solver/wide_tour_length.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -52,6 +53,7 @@ private:
                          TourLength length,
                          std::optional<CurrentSchedule> schedule,
                          std::optional<TourLength> travel,
+                         std::optional<WideTourLength> wide,
                          Solution current);
 
     // Recomputes the caches from position `from` on, for a current whose route changed only at
@@ -108,6 +110,10 @@ private:
     // pass over the blocks of candidates that travel longer. Refreshed only when such a scan
     // needs it, for the positions that accepted moves changed since (none while stale is off).
     std::optional<TourLength> travel_;
+    // On distances alone, where the dense copies cannot hold the entries (n times the largest
+    // past 2^61, tours that may pass 2^64 - 1 among them): the lengths in 128 bits, which the
+    // scans read instead.
+    std::optional<WideTourLength> wide_;
     // The states a scan of rotations to the left shares (with time inputs).
     RotationPrefix rotation_prefix_;
     // With time inputs, the report of the last candidate found better than current, which

@@ -51,6 +51,12 @@ std::mt19937_64& thread_generator() {
 // while the look (a function call and a flag read) stays out of the figures.
 constexpr std::size_t incremental_interrupt_chunk = 256;
 constexpr std::uint64_t full_interrupt_mask = 7;
+// Of those looks, the ones at which a scan under a time limit reads the clock: every one in a
+// full scan, where eight evaluations take far longer than a read; one in 64 chunks of an
+// incremental scan, a read per 16,384 candidates or per a few thousand at the least, which keeps
+// the reads out of the figures (chunks end early at every i and at every accepted move).
+constexpr std::uint64_t full_clock_mask = 0;
+constexpr std::uint64_t incremental_clock_mask = 63;
 
 }  // namespace
 
@@ -93,8 +99,13 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
     // Dropped again however the search ends, an exception of check_interrupt's included.
     const struct Forget {
         const std::function<void()>*& slot;
-        ~Forget() { slot = nullptr; }
-    } forget{check_interrupt_};
+        bool& timed;
+        ~Forget() {
+            slot = nullptr;
+            timed = false;
+        }
+    } forget{check_interrupt_, scans_timed_};
+    scans_timed_ = time_limit_.has_value();
     const auto time_check = [&] {
         look_for_interrupt();
         return limit_passed();
@@ -121,9 +132,19 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
     time_taken_ = elapsed();
 }
 
+bool Solver::scan_out_of_time(std::uint64_t mask) {
+    if (scans_timed_ && !out_of_time_ && (scan_looks_++ & mask) == 0) {
+        out_of_time_ = limit_passed();
+    }
+    return out_of_time_;
+}
+
 bool Solver::run_move(LocalMove move, std::size_t gap) {
     bool improved = false;
     const std::size_t n = location_count_;
+    if (out_of_time_) {
+        return improved;
+    }
     if (incremental_) {
         for (std::size_t i = 0; i < n; ++i) {
             // The pairs in order, up to an interrupt chunk at a time; an accepted move changes
@@ -140,15 +161,22 @@ bool Solver::run_move(LocalMove move, std::size_t gap) {
                     j = end;
                 }
                 look_for_interrupt();
+                if (scan_out_of_time(incremental_clock_mask)) {
+                    return improved;
+                }
             }
         }
         return improved;
     }
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + gap + 1; j < n; ++j) {
-            if ((++candidates_ & full_interrupt_mask) == 0) {
+            if (((candidates_ + 1) & full_interrupt_mask) == 0) {
                 look_for_interrupt();
+                if (scan_out_of_time(full_clock_mask)) {
+                    return improved;
+                }
             }
+            ++candidates_;
             scratch_ = current_.route;  // reuses the buffer's capacity
             move(scratch_, i, j);
             Solution candidate = penalizer_.penalize(std::move(scratch_), false);

@@ -38,6 +38,12 @@ public:
     // (before each descent and each sweep), within scans (every 8 candidates evaluated in full,
     // every 256 incrementally) and every 16,384 events while the best route's schedule is
     // recorded, and may throw to end the search.
+    //
+    // With a time limit the scans read the clock as well, at some of their looks for interrupts
+    // (every 8 candidates evaluated in full, every 16,384 or so incrementally), and once the
+    // limit has passed the scan ends there and the sweep with it: on some inputs one sweep takes
+    // minutes, which a check before each sweep alone would let run past any limit. The rest of
+    // the search goes as before: the descent is compared with the best and the search ends.
     void solve(const std::function<void()>& check_interrupt = {});
 
     // One scan of one move over every pair (i, j) with j - i > gap; true when a candidate was
@@ -62,6 +68,9 @@ private:
             (*check_interrupt_)();
         }
     }
+    // Within a scan, at every (mask + 1)-th call: whether the time limit has passed, while the
+    // search runs with one; sticky, so that the sweep's later scans end at once.
+    bool scan_out_of_time(std::uint64_t mask);
     void restart();
     void set_current(Solution solution);
     // The incremental evaluator holds current when there is one.
@@ -79,6 +88,9 @@ private:
     Duration time_taken_;
     std::uint64_t candidates_ = 0;
     const std::function<void()>* check_interrupt_ = nullptr;  // set while solve runs
+    bool scans_timed_ = false;  // scans read the clock: a time limit, while solve runs
+    bool out_of_time_ = false;  // a scan found the limit passed
+    std::uint64_t scan_looks_ = 0;
     std::optional<IncrementalEvaluator> incremental_;
     // Recycled buffer for candidate routes, so a scan allocates nothing per candidate.
     Route scratch_;

@@ -60,7 +60,10 @@ auto TourLength::with_dense_legs(Visit visit) const {
     if (!into16_.empty()) {
         return visit(DenseLegs<std::uint16_t>{from16_.data(), into16_.data(), n_, skips_});
     }
-    return visit(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_});
+    if (!into32_.empty()) {
+        return visit(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_});
+    }
+    return visit(DenseLegs<std::uint64_t>{from64_.data(), into64_.data(), n_, skips_});
 }
 
 std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool copies) {
@@ -116,6 +119,9 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         } else if (largest <= UINT32_MAX) {
             length.from32_ = compact<std::uint32_t>(n, leg);
             length.into32_ = transposed<std::uint32_t>(n, leg);
+        } else if (bound < std::uint64_t{1} << 61) {
+            length.from64_ = compact<std::uint64_t>(n, leg);
+            length.into64_ = transposed<std::uint64_t>(n, leg);
         }
         if (!length.dense()) {
             return length;

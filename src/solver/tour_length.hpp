@@ -35,7 +35,7 @@ public:
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
     bool exact() const { return exact_; }
     // Whether the dense copies exist; then first_shorter scans on them.
-    bool dense() const { return !into16_.empty() || !into32_.empty(); }
+    bool dense() const { return !into16_.empty() || !into32_.empty() || !into64_.empty(); }
 
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
@@ -137,13 +137,17 @@ private:
     LegSums<std::uint64_t> legs_;
     // On distances alone, the search's own dense copies of the matrix's first n columns, as rows
     // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]), in 16 or 32 bits when every
-    // entry fits (else none): together at most the caller's matrix in memory. A scan over j reads
-    // legs from and into fixed locations; swaps and rotations read legs into position i's
-    // location, which the caller's matrix holds in a new row at every j.
+    // entry fits: together at most the caller's matrix in memory (in 64 bits below, else none).
+    // A scan over j reads legs from and into fixed locations; swaps and rotations read legs into
+    // position i's location, which the caller's matrix holds in a new row at every j.
     std::vector<std::uint16_t> from16_;
     std::vector<std::uint16_t> into16_;
     std::vector<std::uint32_t> from32_;
     std::vector<std::uint32_t> into32_;
+    // Wider entries in 64 bits, twice the caller's matrix, where the floors' sums of a few tour
+    // lengths stay far inside their signed 64 bits: n times the largest entry below 2^61.
+    std::vector<std::uint64_t> from64_;
+    std::vector<std::uint64_t> into64_;
     // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
     // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
     std::array<std::vector<std::uint64_t>, 3> skips_;

@@ -266,6 +266,93 @@ Instance nights_instance(std::mt19937_64& rng) {
     return instance;
 }
 
+// Windows that reach far: beside days of narrow windows, one location or several stay open
+// until the last second of 9999 or open again centuries ahead, so that some routes wait a
+// millennium, and n times the windows' span would leave the instant range (the fast evaluator
+// counts it once). Now and then jobs of zero, one open second a day, and distances past 32 bits.
+Instance far_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    constexpr std::int64_t last_second_of_9999 = 253'402'300'799;
+    constexpr std::int64_t century = std::int64_t{100} * 365 * 86'400;
+    const auto n = static_cast<std::size_t>(uniform(0, 3) == 0 ? uniform(2, 12) : uniform(35, 42));
+    Instance instance;
+    instance.distance = random_distances(rng, n);
+    if (uniform(0, 4) == 0) {
+        for (auto& row : instance.distance.rows) {
+            for (auto& entry : row) {
+                entry += std::uint64_t{1} << 40;
+            }
+        }
+    }
+    TimeScheduler scheduler;
+    const std::int64_t hours = uniform(0, 3);
+    if (hours == 1) {
+        scheduler.operation_times = OperationTimes(testing::clock(8), testing::clock(17));
+    } else if (hours == 2) {
+        scheduler.operation_times = OperationTimes(testing::clock(8), testing::clock(8, 0, 1));
+    }
+    // Under one open second a day, every second of work or travel takes a day.
+    const std::int64_t scale = hours == 2 ? 60 : 3600;
+    const bool zero_jobs = uniform(0, 3) == 0;
+    scheduler.duration_matrix = testing::square<Duration>(
+        n, [&] { return Duration::of_seconds(uniform(0, 4) == 0 ? 0 : uniform(1, 2 * scale)); });
+    const auto far = static_cast<std::size_t>(uniform(0, static_cast<std::int64_t>(n) - 1));
+    for (std::size_t k = 0; k < n; ++k) {
+        scheduler.job_durations.push_back(
+            Duration::of_seconds(zero_jobs && uniform(0, 1) == 0 ? 0 : uniform(0, 2 * scale)));
+        std::vector<TimeWindow> windows;
+        const std::int64_t start = testing::monday + uniform(0, 2 * 86'400);
+        windows.emplace_back(Instant{start, 0}, Instant{start + uniform(0, 4 * 3600), 0});
+        if (k == far || uniform(0, 9) == 0) {
+            const std::int64_t kind = uniform(0, 2);
+            const std::int64_t later = start + uniform(1, 30) * century;
+            const std::int64_t end = kind == 0 ? last_second_of_9999 : later + uniform(0, 86'400);
+            if (kind == 2) {
+                windows.emplace_back(Instant{later, 0}, Instant{end, 0});  // another, far ahead
+            } else {
+                windows.back() = TimeWindow(Instant{start, 0}, Instant{end, 0});
+            }
+        }
+        scheduler.time_windows.push_back(TimeWindows{std::move(windows)});
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
+// Distances alone past 32 bits: entries up to 2^40, and up to the largest whose n-fold sum
+// stays below 2^61 (the 64-bit copies' floors, at their limit), then past it in 128-bit sums:
+// entries up to 2^62, and "no road" among entries of up to 1000: legs of 10^17, or of
+// 2^64 - 1, out of whole rows or at random, so that tours may pass 2^64 - 1 (and then rank
+// alike, after every tour that fits) or need 128 bits on the way only.
+constexpr int wide_families = 4;
+DistanceMatrix wide_distances(std::mt19937_64& rng, int family, std::size_t most = 170) {
+    const auto uniform = [&](std::uint64_t low, std::uint64_t high) {
+        return std::uniform_int_distribution<std::uint64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(2, most));
+    const std::uint64_t high = family == 0   ? std::uint64_t{1} << 40
+                               : family == 1 ? ((std::uint64_t{1} << 61) - 1) / n
+                               : family == 2 ? std::uint64_t{1} << 62
+                                             : 1000;
+    const std::uint64_t low = family <= 2 ? high / 2 : 0;
+    DistanceMatrix matrix{testing::square<std::uint64_t>(n, [&] { return uniform(low, high); })};
+    if (family == 3) {
+        const std::uint64_t no_road = uniform(0, 1) == 0 ? 100'000'000'000'000'000 : UINT64_MAX;
+        const std::uint64_t every = uniform(2, 9);
+        const bool rows = uniform(0, 1) == 0;
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = 0; b < n; ++b) {
+                if (a != b && (rows ? a : a + b) % every == 0) {
+                    matrix.rows[a][b] = no_road;
+                }
+            }
+        }
+    }
+    return matrix;
+}
+
 struct Outcome {
     std::string failure;
     Solution best;
@@ -352,6 +439,25 @@ TEST(Differential, SearchesOverManyNightsMatchFullEvaluation) {
         ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(incremental, count * 3 / 4);
+}
+
+// Inputs that the search used to evaluate in full: windows that reach far, and distances past
+// what the dense copies hold. Every instance goes incremental now, and decides as in full.
+TEST(Differential, FarWindowsAndWideDistancesSearchAsInFull) {
+    const char* requested = std::getenv("AH_DIFFERENTIAL_INSTANCES");
+    const long count = std::max(160L, (requested != nullptr ? std::atol(requested) : 0) / 20);
+    std::mt19937_64 rng(20270103);
+    long incremental = 0;
+    for (long k = 0; k < count; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance =
+            k % 2 == 0
+                ? far_instance(rng)
+                : Instance{wide_distances(rng, static_cast<int>(k / 2 % wide_families), 60), {}};
+        incremental += search_as_in_full(instance).incremental ? 1 : 0;
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_EQ(incremental, count);
 }
 
 // The evaluator for current `route`, or none where the inputs allow none: those are the inputs
@@ -894,6 +1000,22 @@ TEST(Differential, BoundedScansStopWhereJudgingEachCandidateDoes) {
     std::printf("%ld accepted moves on bounded scans\n", scanned.accepted);
 }
 
+// The same for distances past 32 bits: on the 64-bit copies, and past them in 128-bit sums.
+TEST(Differential, WideScansStopWhereJudgingEachCandidateDoes) {
+    std::mt19937_64 rng(37);
+    Scanned scanned;
+    for (int k = 0; k < 120; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        scan_as_judged(Penalizer(wide_distances(rng, k % wide_families), std::nullopt),
+                       rng,
+                       k % 3 != 0,
+                       scanned);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(scanned.accepted, 3000);
+    std::printf("%ld accepted moves on wide scans\n", scanned.accepted);
+}
+
 // Days whose routes come on time during a descent, on more locations than a scan's blocks hold:
 // windows of a few hours to a few days from the morning on (or a whole week, where every route is
 // on time), jobs of up to ten minutes, with hours or without; travel of a few seconds (ties
@@ -957,7 +1079,14 @@ TEST(Differential, EveryCandidateIsJudgedAsInFull) {
           std::tuple{"late", +[](std::mt19937_64& g) { return late_instance(g); }, 300},
           std::tuple{"long", &long_instance, 300},
           std::tuple{"monotone", &monotone_instance, 400},
-          std::tuple{"nights", &nights_instance, 40}}) {
+          std::tuple{"nights", &nights_instance, 40},
+          std::tuple{"far", &far_instance, 60},
+          std::tuple{
+              "wide",
+              +[](std::mt19937_64& g) {
+                  return Instance{wide_distances(g, static_cast<int>(g() % wide_families), 40), {}};
+              },
+              300}}) {
         Judged judged;
         for (int k = 0; k < count; ++k) {
             SCOPED_TRACE(std::string(family) + " instance " + std::to_string(k));

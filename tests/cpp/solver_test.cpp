@@ -117,5 +117,44 @@ TEST(Solver, TimeTakenCoversTheLimit) {
     EXPECT_LT(solver.time_taken(), Duration::of_seconds(60));
 }
 
+// A day of n locations with one window each between 08:00 and 18:00, jobs of 10 minutes and
+// legs of 1 to 60 minutes under hours 08:00-17:00, but location 0's window stays open until the
+// last second of 9999: n times its span would leave the instant range, the span once does not.
+TimeScheduler far_window_day(std::size_t n, std::uint64_t seed) {
+    std::mt19937_64 generator(seed);
+    std::uniform_int_distribution<std::int64_t> leg(60, 3600);
+    std::uniform_int_distribution<int> opens(8, 16);
+    TimeScheduler scheduler;
+    scheduler.operation_times = OperationTimes(testing::clock(8), testing::clock(17));
+    scheduler.duration_matrix =
+        testing::square<Duration>(n, [&] { return Duration::of_seconds(leg(generator)); });
+    scheduler.job_durations.assign(n, Duration::of_seconds(600));
+    for (std::size_t k = 0; k < n; ++k) {
+        const int from = opens(generator);
+        scheduler.time_windows.push_back(
+            TimeWindows{{TimeWindow(testing::at(from), testing::at(from + 2))}});
+    }
+    scheduler.time_windows[0] =
+        TimeWindows{{TimeWindow(testing::at(8), Instant{253'402'300'799, 0})}};
+    return scheduler;
+}
+
+// With a time limit the scans read the clock too: a sweep that takes seconds (over 1,000 such
+// locations judged incrementally, or over 300 evaluated in full) ends soon after a limit of
+// 10 ms, and the search with its first descent. A sweep judges some 4 n^2 candidates.
+TEST(Solver, ScansEndSoonAfterThePassedLimit) {
+    for (const auto evaluation :
+         {Solver::Evaluation::incremental_where_safe, Solver::Evaluation::full}) {
+        const std::size_t n = evaluation == Solver::Evaluation::full ? 300 : 1000;
+        Solver solver(
+            Duration{0, 10'000'000}, far_window_day(n, 8), random_matrix(n, 8), evaluation);
+        EXPECT_EQ(solver.incremental(), evaluation != Solver::Evaluation::full);
+        solver.solve();
+        EXPECT_EQ(solver.iterations(), 1u) << static_cast<int>(evaluation);
+        EXPECT_LT(solver.candidates(), n * n) << static_cast<int>(evaluation);
+        EXPECT_LT(solver.time_taken(), Duration::of_seconds(20)) << static_cast<int>(evaluation);
+    }
+}
+
 }  // namespace
 }  // namespace ambling_heron

@@ -26,6 +26,14 @@ TimeScheduler uniform(std::size_t n,
     return scheduler;
 }
 
+// The same with J = T = 1000 and windows [0, 0], but location 0's, which ends at `end`.
+TimeScheduler
+far_window(std::size_t n, std::int64_t end, std::optional<OperationTimes> hours = std::nullopt) {
+    TimeScheduler scheduler = uniform(n, 0, 1000, 1000, hours);
+    scheduler.time_windows[0] = TimeWindows{{TimeWindow(Instant{0, 0}, Instant{end, 0})}};
+    return scheduler;
+}
+
 struct BoundCase {
     std::string name;
     TimeScheduler scheduler;
@@ -59,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // exactly at the last representable instant, which the evaluation reaches.
         BoundCase{"no hours just inside", uniform(1, 0, max - 1000, 1000), true},
         BoundCase{"no hours just outside", uniform(1, 0, max - 999, 1000), false},
-        // With hours 08:00-17:00 each second open takes at most S = 3 on the wall clock, and
-        // each location adds three nights' worth of waiting: 3 * (J + T) + 3 * 86400.
+        // With hours 08:00-17:00 each second open takes at most S = 3 on the wall clock; the
+        // windows leave one night's wait and each location adds two: 3 * (J + T) + 3 * 86400.
         BoundCase{
             "hours just inside", uniform(1, 0, (max - 3 * 86'400) / 3 - 1000, 1000, office), true},
         BoundCase{
@@ -71,6 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
             "lateness sum just inside", uniform(1000, -5'000'000'000'000, 9'223'372'036, 0), true},
         BoundCase{"lateness sum just outside",
                   uniform(1000, -5'000'000'000'000, 9'223'372'037, 0),
+                  false},
+        // One window reaching far: the span E counts once, a work's second wait, and not once
+        // per location, so 1000 locations end by 2 E + 1000 * (J + T) = 2 E + 2 * 10^6 without
+        // hours, and with hours by 2 E + 86400 + 1000 * (3 * (J + T) + 2 * 86400).
+        BoundCase{"far window just inside", far_window(1000, (max - 2'000'000) / 2), true},
+        BoundCase{"far window just outside", far_window(1000, (max - 2'000'000) / 2 + 1), false},
+        BoundCase{"far window under hours just inside",
+                  far_window(1000, (max - 86'400 - 1000 * (6'000 + 2 * 86'400)) / 2, office),
+                  true},
+        BoundCase{"far window under hours just outside",
+                  far_window(1000, (max - 86'400 - 1000 * (6'000 + 2 * 86'400)) / 2 + 1, office),
                   false}),
     testing::CaseName());
 

@@ -18,15 +18,16 @@ namespace {
 //   lie at or before `latest`. A work that would end after the last window waits once more, at
 //   most the span. So the loop leaves the windows behind by latest + span + 86400 (after a
 //   night's wait or an open piece), and the rest goes on the open clock: the work ends by
-//   max(t, latest + span + 86400) + S * J + 86400, or by max(t, latest + span) + J without
-//   hours. Every instant the loop asks about on the way (the end if done now, the days it passes
-//   at once) lies before that end.
+//   max(t, C) + S * J + 86400 with C = latest + span + 86400, or by max(t, C) + J with
+//   C = latest + span without hours. Every instant the loop asks about on the way (the end if
+//   done now, the days it passes at once) lies before that end.
 //
-// Since max(t, latest + span + 86400) <= max(t, latest) + span + 86400, from a bound B >= latest
-// on where the schedule has got to, each location moves it to at most
-// B + span + S * (J + T) + 3 * 86400 (B + span + J + T without hours), J its job and T its
-// longest travel out: the schedule ends by `latest` plus one such term per location. Its figures
-// are spans within [earliest, that end]; the lateness sums one such span per work.
+// So from a bound B on where the schedule has got to, each location moves it to at most
+// max(B, C) + S * (J + T) + 2 * 86400 (max(B, C) + J + T without hours), J its job and T its
+// longest travel out. The start lies before C, and a bound of C plus some X gives one of C plus
+// X and the location's term: the schedule ends by C plus one such term per location, the span
+// counted once however many locations there are. Its figures are spans within [earliest, that
+// end]; the lateness sums one such span per work.
 struct TimeBounds {
     std::int64_t earliest = 0;
     std::int64_t end = 0;
@@ -58,10 +59,10 @@ TimeBounds time_bounds(const TimeScheduler& scheduler, std::size_t n) {
     const std::optional<OperationTimes>& hours = scheduler.operation_times;
     const std::int64_t open = hours ? (hours->daily_end - hours->daily_start).seconds : 0;
     const std::int64_t stretch = hours ? (seconds_per_day + open - 1) / open : 1;
-    const std::int64_t nights = hours ? 3 * seconds_per_day : 0;
+    const std::int64_t night = hours ? seconds_per_day : 0;
     // Past the instant range means out of range; the cap keeps the sums far inside 64 bits.
     const std::int64_t cap = Instant::max_seconds + 1;
-    std::int64_t end = latest;
+    std::int64_t end = add_product(latest, 1, span + night, cap);
     for (std::size_t k = 0; k < n && end < cap; ++k) {
         std::int64_t travel = 0;
         for (std::size_t to = 0; to < n; ++to) {
@@ -73,7 +74,7 @@ TimeBounds time_bounds(const TimeScheduler& scheduler, std::size_t n) {
             return bounds;
         }
         end = add_product(end, stretch, lengths, cap);
-        end = add_product(end, 1, span + nights, cap);
+        end = add_product(end, 2, night, cap);
     }
     bounds.end = end;
     std::int64_t sums = 0;
