@@ -104,6 +104,12 @@ class _Instance:
         """One descent of the module from `route`, in the caller's labels."""
         return _mapped(ambling_heron.solve(**self.relabelled(route)), route)
 
+    def descend_within(self, route: Sequence[int], seconds: int) -> Result:
+        """The module's search from `route` under its own limit of whole seconds: a descent
+        that the limit cuts short between two sweeps, or, when it ends first, descents from
+        random routes until the limit, the best kept."""
+        return _mapped(ambling_heron.solve(**self.relabelled(route), time_limit=seconds), route)
+
 
 class _Pieces:
     """Descents of one piece of a route: the locations of positions s ... e, between the fixed
@@ -392,6 +398,75 @@ def kick(route: list[int], rng: random.Random) -> list[int]:
     return _double_bridge(route, rng, 50)
 
 
+class _Expired(Exception):
+    """The search's time limit passed during a descent of the whole route."""
+
+
+class _Deadline:
+    """Ends a descent of the whole route that runs past the search's time limit.
+
+    The module reads signals during its scans, so a SIGALRM at the limit stops it there. The
+    alarm cuts only descents of the whole route (cut()); elsewhere it only marks the limit as
+    passed, so that no record of the search is left half updated. It arms only in the main
+    thread and only where nobody else uses SIGALRM or the real-time interval timer; elsewhere
+    a call may run past its limit by a descent.
+    """
+
+    def __init__(self, seconds: float | None) -> None:
+        self.seconds = seconds
+        self.expired = False
+        self._armed = False
+        self._cutting = False
+
+    def __enter__(self) -> _Deadline:
+        usable = (
+            self.seconds is not None
+            and self.seconds > 0
+            and hasattr(signal, "setitimer")
+            and threading.current_thread() is threading.main_thread()
+            and signal.getsignal(signal.SIGALRM) == signal.SIG_DFL
+            and signal.getitimer(signal.ITIMER_REAL) == (0.0, 0.0)
+        )
+        if usable:
+            assert self.seconds is not None
+            signal.signal(signal.SIGALRM, self._ring)
+            signal.setitimer(signal.ITIMER_REAL, self.seconds)
+            self._armed = True
+        return self
+
+    def rearm(self, seconds: float) -> None:
+        """Another `seconds` from now, for the descent that makes the best a local optimum."""
+        if self._armed:
+            self.expired = False
+            signal.setitimer(signal.ITIMER_REAL, max(seconds, 1e-3))
+
+    def _ring(self, signum: int, frame: Any) -> None:
+        self.expired = True
+        if self._cutting:
+            raise _Expired
+
+    def cut(self) -> _Cutting:
+        return _Cutting(self)
+
+    def __exit__(self, *exc: object) -> None:
+        if self._armed:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, signal.SIG_DFL)
+
+
+class _Cutting:
+    def __init__(self, deadline: _Deadline) -> None:
+        self._deadline = deadline
+
+    def __enter__(self) -> None:
+        if self._deadline.expired:
+            raise _Expired
+        self._deadline._cutting = True
+
+    def __exit__(self, *exc: object) -> None:
+        self._deadline._cutting = False
+
+
 class _Interrupts:
     """Turns the first Ctrl-C of a search into a stop; a second one raises as usual."""
 
@@ -503,14 +578,18 @@ def search(
       they give; after 50, the search goes on from the best. On pieces these counts are of
       descents of the whole route, each worth the pieces that cost as much.
 
-    Stops before a descent once `time_limit` seconds (fractions allowed) have passed or
-    `iterations` descents (of the whole route or of a piece) have run, whichever comes first; a
-    descent under way is finished, and a best found on a piece is descended as a whole before it
-    is returned, so a call may run past its limit by about two descents. With neither, it stops
-    after 200 descents in a row without a new best. For a seed and an iteration budget the
+    Stops once `time_limit` seconds (fractions allowed) have passed or `iterations` descents (of
+    the whole route or of a piece) have run, whichever comes first. At the limit a descent of
+    the whole route under way is dropped (by SIGALRM, in the main thread where nobody else uses
+    it; elsewhere it is finished), except a first descent, which the module then makes again
+    under its own limit of one second; a best found on a piece may take a tenth of the limit
+    more to be descended as a whole. So a call ends about at its limit, or one second past it
+    when even the first descent takes longer. With neither, it stops after 200 descents in a
+    row without a new best. For a seed and an iteration budget the
     result is the same on every run; a time limit makes the count of descents depend on the
-    machine. The best returned is a local optimum of the module's descent, with the module's
-    figures and schedule, in the caller's labels.
+    machine. The best returned has the module's figures and schedule, in the caller's labels,
+    and is a local optimum of the module's descent unless the limit or Ctrl-C left no time for
+    its last descent.
 
     Ctrl-C returns the best found so far with `interrupted` true; a second Ctrl-C raises
     KeyboardInterrupt. `progress` shows elapsed time, descents and the best's lateness,
@@ -568,30 +647,41 @@ def search(
     def evaluated(result: Result) -> Result:
         return instance.evaluate(result.route)
 
-    with _Interrupts() as interrupts:
+    with _Interrupts() as interrupts, _Deadline(time_limit) as deadline:
         try:
-            while not ended():
+            while not ended() and not deadline.expired:
                 piece = polishing = escape = False
                 exact = True
                 updates: dict[int, tuple[int, int]] | None = None
                 if descents == 0:
-                    found = instance.descend(list(range(instance.n)) if start is None else start)
+                    first = list(range(instance.n)) if start is None else start
+                    try:
+                        with deadline.cut():
+                            found = instance.descend(first)
+                    except _Expired:
+                        # A first descent longer than the whole limit: the module's own search
+                        # from the same route under a limit of one second, which ends the
+                        # descent between two sweeps, rather than the route it started from.
+                        found = instance.descend_within(first, 1)
                 elif not polished and (since_best >= polish_after or last()):
-                    found = instance.descend(best.route)
+                    with deadline.cut():
+                        found = instance.descend(best.route)
                     polishing = True
                 elif not last() and since_best and since_best % escape_after == 0:
                     escape = True
                     kicked = best.route
                     for _ in range(_ESCAPE_KICKS):
                         kicked = kick(kicked, rng)
-                    found = instance.descend(kicked)
+                    with deadline.cut():
+                        found = instance.descend(kicked)
                 elif pieces is not None and not last() and rng.random() >= whole_share:
                     piece = True
                     proposed = pieces.proposal(current, work, rng, _PIECE_LENGTH)
                     found, updates = (current, None) if proposed is None else proposed
                     exact = updates is None
                 else:
-                    found = instance.descend(kick(current.route, rng))
+                    with deadline.cut():
+                        found = instance.descend(kick(current.route, rng))
                 descents += 1
                 since_best += 1
                 if not best_exact and rank(found)[:2] == rank(best)[:2] and found is not best:
@@ -629,6 +719,8 @@ def search(
                         best, best_exact = evaluated(best), True
                     current = best
                     work = _work(current)
+        except _Expired:
+            pass  # the descent that the limit cut short is dropped: the best is kept
         except KeyboardInterrupt:
             if not interrupts.stopped:
                 raise
@@ -636,11 +728,24 @@ def search(
         except BaseException:
             report.close(time.perf_counter() - started, descents, best)
             raise
-    if not polished:
-        # A best found on a piece beats every descent's, but only a descent of the whole route
-        # from it makes it a local optimum of the module's moves, with the module's figures.
-        best = instance.descend(best.route)
-        descents += 1
+        if not polished and interrupted:
+            if not best_exact:
+                best = evaluated(best)  # after Ctrl-C, at once: no descent of the whole route
+        elif not polished:
+            # A best found on a piece beats every descent's, but only a descent of the whole
+            # route from it makes it a local optimum of the module's moves, with the module's
+            # figures. Past the limit it may take a tenth of the limit more, or it is left out
+            # and the best evaluated as it is.
+            if deadline.expired:
+                assert time_limit is not None
+                deadline.rearm(max(0.1 * time_limit, 0.05))
+            try:
+                with deadline.cut():
+                    best = instance.descend(best.route)
+                descents += 1
+            except _Expired:
+                if not best_exact:
+                    best = evaluated(best)
     report.close(time.perf_counter() - started, descents, best)
     elapsed = round((time.perf_counter() - started) * 1e6)
     return replace(

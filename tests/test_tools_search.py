@@ -334,3 +334,39 @@ def test_without_numpy_the_inputs_relabel_as_lists(monkeypatch):
     first = search(**inputs, iterations=8, seed=4)
     assert search(**inputs, iterations=8, seed=4).route == first.route
     assert descend(**inputs, route=first.route).route == first.route
+
+
+@pytest.mark.parametrize("slow_call", [1, 2])
+def test_a_time_limit_cuts_a_long_descent_short(monkeypatch, slow_call):
+    import importlib
+
+    searching = importlib.import_module("ambling_heron_tools.search")
+    real = searching._Instance.descend
+    calls = []
+
+    def slow(self, route):
+        calls.append(route)
+        result = real(self, route)
+        if len(calls) == slow_call:
+            time.sleep(10)  # a descent that would end 10 s past the limit
+        return result
+
+    monkeypatch.setattr(searching._Instance, "descend", slow)
+    matrix = random_matrix(30, 1)
+    started = time.perf_counter()
+    result = search(matrix, time_limit=0.5, seed=1)
+    # The first descent, cut, is done again under the module's own limit of one second; a later
+    # one is dropped.
+    assert time.perf_counter() - started < 5
+    assert result.iterations >= 1 and result.distance == tour_distance(matrix, result.route)
+    assert signal.getsignal(signal.SIGALRM) == signal.SIG_DFL
+    assert signal.getitimer(signal.ITIMER_REAL) == (0.0, 0.0)
+
+
+def test_a_callers_alarm_is_left_alone(alarm):
+    alarm(60)
+    handler, timer = signal.getsignal(signal.SIGALRM), signal.getitimer(signal.ITIMER_REAL)
+    result = search(random_matrix(30, 1), time_limit=0.2, seed=1)
+    assert result.iterations >= 1
+    assert signal.getsignal(signal.SIGALRM) is handler
+    assert signal.getitimer(signal.ITIMER_REAL)[0] > 0 and timer[0] > 0
