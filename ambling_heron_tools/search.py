@@ -47,6 +47,8 @@ _WHOLE_CAP = 1.0
 # best at once, descended, become the current route whatever they give.
 _ESCAPE_AFTER = 30
 _ESCAPE_KICKS = 8
+# The share of whole-route kicks that exchange two short segments far apart.
+_FAR_SHARE = 0.1
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
 _POLISH_AFTER = 20
@@ -393,7 +395,7 @@ def kick(route: list[int], rng: random.Random) -> list[int]:
         shuffled = list(route)
         rng.shuffle(shuffled)
         return shuffled
-    if rng.random() < 0.1:
+    if rng.random() < _FAR_SHARE:
         return _segment_swap(route, rng)
     return _double_bridge(route, rng, 50)
 
