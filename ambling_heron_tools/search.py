@@ -272,17 +272,23 @@ def _work(result: Result) -> dict[int, tuple[int, int]]:
     return work
 
 
+def _integers(value: Any, dimensions: int) -> Any:
+    """The value as a numpy array of integers of that many dimensions, or None."""
+    if np is None:
+        return None
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError, OverflowError):
+        return None
+    return array if array.ndim == dimensions and array.dtype.kind in "iu" else None
+
+
 def _matrix(value: Any, n: int) -> Any:
     if np is not None and not isinstance(value, np.ndarray | list | tuple):
         value = list(value)
-    if np is not None:
-        try:
-            array = np.asarray(value)
-        except (ValueError, TypeError, OverflowError):
-            array = None
-        if array is not None and array.ndim == 2 and array.dtype.kind in "iu":
-            if array.shape[0] == n and array.shape[1] >= n:
-                return np.ascontiguousarray(array[:, :n])
+    array = _integers(value, 2)
+    if array is not None and array.shape[0] == n and array.shape[1] >= n:
+        return np.ascontiguousarray(array[:, :n])
     rows = [list(row) for row in value]
     for k, row in enumerate(rows[:n]):
         if len(row) < n:
@@ -293,14 +299,8 @@ def _matrix(value: Any, n: int) -> Any:
 
 
 def _vector(value: Any, n: int) -> Any:
-    if np is not None:
-        try:
-            array = np.asarray(value)
-        except (ValueError, TypeError, OverflowError):
-            array = None
-        if array is not None and array.ndim == 1 and array.dtype.kind in "iu":
-            return np.ascontiguousarray(array[:n])
-    return list(value)[:n]
+    array = _integers(value, 1)
+    return list(value)[:n] if array is None else np.ascontiguousarray(array[:n])
 
 
 def _take(matrix: Any, route: Sequence[int]) -> Any:

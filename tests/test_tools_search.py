@@ -37,6 +37,13 @@ def timed(n: int, seed: int, hours: bool, windows: int, zero_jobs: bool) -> dict
     }
 
 
+ARGUMENTS = (
+    "distance_matrix",
+    "duration_matrix",
+    "job_durations",
+    "time_windows",
+    "operation_times",
+)
 FAMILIES = {
     "distances": lambda: {"distance_matrix": random_matrix(25, 3)},
     "windows": lambda: timed(14, 1, hours=False, windows=1, zero_jobs=False),
@@ -260,13 +267,7 @@ def test_pieces_accepted_on_their_own_figures_agree_with_the_module():
 
     searching = importlib.import_module("ambling_heron_tools.search")
     inputs = on_time_day(150, 3, 500)
-    instance = searching._Instance(
-        inputs["distance_matrix"],
-        inputs["duration_matrix"],
-        inputs["job_durations"],
-        inputs["time_windows"],
-        None,
-    )
+    instance = searching._Instance(*(inputs.get(key) for key in ARGUMENTS))
     current = instance.descend(list(range(150)))
     assert current.lateness == 0 and instance.pieces is not None
     work = searching._work(current)
@@ -321,13 +322,7 @@ def test_without_numpy_the_inputs_relabel_as_lists(monkeypatch):
     random.Random(2).shuffle(route)
     with_numpy = descend(**inputs, route=route)
     monkeypatch.setattr(searching, "np", None)
-    instance = searching._Instance(
-        inputs["distance_matrix"],
-        inputs["duration_matrix"],
-        inputs["job_durations"],
-        inputs["time_windows"],
-        None,
-    )
+    instance = searching._Instance(*(inputs.get(key) for key in ARGUMENTS))
     assert isinstance(instance.distance, list) and instance.pieces is None
     without = descend(**inputs, route=route)
     assert without == replace(with_numpy, time_taken_microseconds=without.time_taken_microseconds)
