@@ -85,8 +85,24 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
-    const auto [last_leg, forward_shift, backward_shift] = travel_.refresh(
+    const LegSums<std::int64_t>::Shift shift = travel_.refresh(
         r, from, to, [&](std::size_t a, std::size_t b) { return travel_seconds(scheduler, a, b); });
+    refresh_legs(scheduler, r, from, to);
+    const std::size_t met = refresh_states(scheduler, r, from, to);
+    refresh_window_ends(r, from, to, met);
+    if (!stretches_) {
+        return;  // their sums could leave 64 bits
+    }
+    refresh_stretch_sums(r, from, shift);
+    if (schedule_.clock().hours) {
+        refresh_nights(r, from);
+    }
+}
+
+void CurrentSchedule::refresh_legs(const TimeScheduler& scheduler,
+                                   const Route& r,
+                                   std::size_t from,
+                                   std::size_t to) {
     // The legs that leave or enter a position from..to changed; the others are written again.
     for (std::size_t p = from > skipped_most ? from - skipped_most - 1 : 0; p <= to && p + 1 < n_;
          ++p) {
@@ -102,41 +118,41 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             }
         }
     }
-    // Before `from` the schedule is as it was; it goes on from there.
-    struct Steps {
-        CurrentSchedule& cache;
-        const TimeScheduler& scheduler;
-        State state;
+}
 
-        void work(std::size_t k, std::size_t loc) {
-            cache.before_work_[k] = state;
-            cache.schedule_.work(state, scheduler, loc);
-            cache.after_work_[k] = state;
-        }
-        void travel(std::size_t loc, std::size_t next) {
-            cache.travel_on(state, scheduler, loc, next);
-        }
-    } steps{*this, scheduler, State{route_start(scheduler, r[0]).seconds, 0}};
+std::size_t CurrentSchedule::refresh_states(const TimeScheduler& scheduler,
+                                            const Route& r,
+                                            std::size_t from,
+                                            std::size_t to) {
+    // Before `from` the schedule is as it was; it goes on from there.
+    State state{route_start(scheduler, r[0]).seconds, 0};
     if (from > 0) {
-        steps.state = after_work_[from - 1];
-        travel_on(steps.state, scheduler, r[from - 1], r[from]);
+        state = after_work_[from - 1];
+        travel_on(state, scheduler, r[from - 1], r[from]);
     }
-    std::size_t met = n_;  // where the new schedule met the old one
     for (std::size_t k = from; k < n_; ++k) {
-        if (k > to && steps.state.end == before_work_[k].end) {
+        if (k > to && state.end == before_work_[k].end) {
             // An unchanged position reached at the instant it was: the works depend on the
             // instant alone, so the rest goes as it went, its lateness shifted by what changed.
-            met = k;
-            const std::int64_t shift = steps.state.lateness - before_work_[k].lateness;
-            for (; shift != 0 && k < n_; ++k) {
-                before_work_[k].lateness += shift;
-                after_work_[k].lateness += shift;
+            const std::int64_t shift = state.lateness - before_work_[k].lateness;
+            for (std::size_t m = k; shift != 0 && m < n_; ++m) {
+                before_work_[m].lateness += shift;
+                after_work_[m].lateness += shift;
             }
-            break;
+            return k;
         }
-        steps.work(k, r[k]);
-        steps.travel(r[k], k + 1 < n_ ? r[k + 1] : r[0]);
+        before_work_[k] = state;
+        schedule_.work(state, scheduler, r[k]);
+        after_work_[k] = state;
+        travel_on(state, scheduler, r[k], k + 1 < n_ ? r[k + 1] : r[0]);
     }
+    return n_;
+}
+
+void CurrentSchedule::refresh_window_ends(const Route& r,
+                                          std::size_t from,
+                                          std::size_t to,
+                                          std::size_t met) {
     // The locations at positions k.. are the same set for every k outside from..to: only there
     // do their latest window ends change. Whether a position is late changes only where the
     // schedule was simulated; before it, the counts move by what changed there.
@@ -155,14 +171,17 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
             late_from_[k] += late_shift;
         }
     }
-    if (!stretches_) {
-        return;  // their sums could leave 64 bits
-    }
+}
+
+void CurrentSchedule::refresh_stretch_sums(const Route& r,
+                                           std::size_t from,
+                                           const LegSums<std::int64_t>::Shift& shift) {
     // Past the last changed leg, the prefix sums of positions cover the same set of jobs and
     // their last window ends; the offsets' sums move by their legs' shift at every positive job.
+    const std::size_t last_leg = shift.last;
     const std::int64_t old_forward_sum = forward_sums_[last_leg + 1];
     const std::int64_t old_backward_sum = backward_sums_[last_leg + 1];
-    latest = from > 0 ? prefix_last_end_[from - 1] : Instant::min_seconds;
+    std::int64_t latest = from > 0 ? prefix_last_end_[from - 1] : Instant::min_seconds;
     for (std::size_t k = from; k <= last_leg; ++k) {
         const std::size_t loc = r[k];
         latest = std::max(latest, schedule_.last_end(loc));
@@ -182,12 +201,12 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
     const std::int64_t jobs_before_shift = jobs_before_[last_leg + 1];
     for (std::size_t k = last_leg + 1; k < n_; ++k) {
         const std::int64_t jobs = jobs_before_[k + 1] - jobs_before_shift;
-        forward_sums_[k + 1] += forward_moved + forward_shift * jobs;
-        backward_sums_[k + 1] += backward_moved + backward_shift * jobs;
+        forward_sums_[k + 1] += forward_moved + shift.forward * jobs;
+        backward_sums_[k + 1] += backward_moved + shift.backward * jobs;
     }
-    if (!schedule_.clock().hours) {
-        return;
-    }
+}
+
+void CurrentSchedule::refresh_nights(const Route& r, std::size_t from) {
     const std::int64_t length = schedule_.clock().open_length;
     for (std::size_t k = from; k < n_; ++k) {
         const bool positive = schedule_.job(r[k]) > 0;

@@ -230,6 +230,20 @@ private:
                            (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin,
                            work_before_[last + 1] + travel_.forward[last] - origin};
     }
+    // The parts of refresh, in order: current's legs by position, the states (which give the
+    // position where the new schedule met the old one, or n), the latest window ends and the
+    // late positions, the stretches' sums and, under hours, their nights.
+    void
+    refresh_legs(const TimeScheduler& scheduler, const Route& r, std::size_t from, std::size_t to);
+    std::size_t refresh_states(const TimeScheduler& scheduler,
+                               const Route& r,
+                               std::size_t from,
+                               std::size_t to);
+    void refresh_window_ends(const Route& r, std::size_t from, std::size_t to, std::size_t met);
+    void refresh_stretch_sums(const Route& r,
+                              std::size_t from,
+                              const LegSums<std::int64_t>::Shift& shift);
+    void refresh_nights(const Route& r, std::size_t from);
     void pass_stretch_under_hours(
         State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const;
     void pass_stretch_on_counts(OpenState& state,

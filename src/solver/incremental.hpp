@@ -93,6 +93,16 @@ private:
     template <bool OnCounts>
     [[gnu::always_inline]] std::size_t
     first_improving_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
+    // The parts of first_improving_late: rotations to the left, whose candidates share their
+    // first run (see RotationPrefix), inline in it; and the kinds whose first floor is written
+    // out, a function of their own each, inside which the floor inlines (inline in
+    // first_improving, the floors were called).
+    template <bool OnCounts>
+    [[gnu::always_inline]] std::size_t
+    first_rotated_left_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
+    template <LocalMove::Kind K, bool OnCounts>
+    [[gnu::noinline]] std::size_t
+    first_past_floor_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     std::size_t
     first_improving_on_counts(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     // first_improving while current is on time, with the travel's sums and bounds.

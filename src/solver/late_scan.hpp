@@ -31,82 +31,96 @@ inline std::size_t IncrementalEvaluator::first_improving_late(LocalMove move,
                                                               std::size_t from,
                                                               std::size_t to) {
     if (schedule_ && move.kind == LocalMove::Kind::rotate_left) {
-        // The candidates share their first run's states: each is a step on from the last.
-        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-        const std::int64_t lateness = current_.time_report->lateness.seconds;
-        for (std::size_t j = from; j < to; ++j) {
-            if (j < i + move.amount) {
-                // The whole segment turned: current itself.
-                if (improves({move, i, j})) {
-                    return j;
-                }
-                continue;
-            }
-            const RotationPrefix::State run =
-                rotation_prefix_.after(*schedule_, scheduler, current_, i, move.amount, j);
-            if (run.lateness > lateness) {
-                return to;  // lateness only grows along the run, which grows with j
-            }
-            // The check's own candidate, as in the scans below.
-            TimedCandidate::FloorCheck check;
-            if (TimedCandidate::rotated_left_rules_out<OnCounts>(*schedule_,
-                                                                 scheduler,
-                                                                 current_,
-                                                                 Candidate{move, i, j},
-                                                                 run,
-                                                                 rotation_prefix_.start(),
-                                                                 check)) {
-                continue;
-            }
-            const Candidate candidate{move, i, j};
-            Cut cut = improving_cut(current_);
-            if (report_improves(candidate,
-                                TimedCandidate::rotated_left_past_floor(
-                                    *schedule_, scheduler, current_, candidate, cut, check))) {
-                return j;
-            }
-        }
-        return to;
+        return first_rotated_left_late<OnCounts>(move, i, from, to);
     }
-    const std::size_t n = current_.route.size();
     if (schedule_ && schedule_->stretches()) {
-        // Most candidates are ruled out by their first floor: a loop compiled for the kind asks
-        // it, and improves judges the rest.
-        const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-        const auto scan = [&](auto kind) {
-            for (std::size_t j = from; j < to; ++j) {
-                if (j + prefetch_distance < n) {
-                    prefetch(i, j + prefetch_distance);
-                }
-                // The check gets its own candidate, which never leaves the inline code: one
-                // that past_floor_improves also took lived in memory, stored in parts, and the
-                // check's copy read it back as one, which waited on those stores.
-                TimedCandidate::FloorCheck check;
-                if (!TimedCandidate::floor_rules_out<decltype(kind)::value, OnCounts>(
-                        *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
-                    past_floor_improves({move, i, j}, check)) {
-                    return j;
-                }
-            }
-            return to;
-        };
         using Kind = LocalMove::Kind;
         switch (move.kind) {
         case Kind::reverse:
-            return scan(std::integral_constant<Kind, Kind::reverse>{});
+            return first_past_floor_late<Kind::reverse, OnCounts>(move, i, from, to);
         case Kind::swap:
-            return scan(std::integral_constant<Kind, Kind::swap>{});
+            return first_past_floor_late<Kind::swap, OnCounts>(move, i, from, to);
         case Kind::rotate_right:
-            return scan(std::integral_constant<Kind, Kind::rotate_right>{});
+            return first_past_floor_late<Kind::rotate_right, OnCounts>(move, i, from, to);
         case Kind::rotate_left:
             break;
         }
     }
+    const std::size_t n = current_.route.size();
     for (std::size_t j = from; j < to; ++j) {
         if (j + prefetch_distance < n) {
             prefetch(i, j + prefetch_distance);
         }
         if (improves({move, i, j})) {
+            return j;
+        }
+    }
+    return to;
+}
+
+// The candidates share their first run's states: each is a step on from the last.
+template <bool OnCounts>
+inline std::size_t IncrementalEvaluator::first_rotated_left_late(LocalMove move,
+                                                                 std::size_t i,
+                                                                 std::size_t from,
+                                                                 std::size_t to) {
+    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
+    const std::int64_t lateness = current_.time_report->lateness.seconds;
+    for (std::size_t j = from; j < to; ++j) {
+        if (j < i + move.amount) {
+            // The whole segment turned: current itself.
+            if (improves({move, i, j})) {
+                return j;
+            }
+            continue;
+        }
+        const RotationPrefix::State run =
+            rotation_prefix_.after(*schedule_, scheduler, current_, i, move.amount, j);
+        if (run.lateness > lateness) {
+            return to;  // lateness only grows along the run, which grows with j
+        }
+        // The check's own candidate, as in first_past_floor_late.
+        TimedCandidate::FloorCheck check;
+        if (TimedCandidate::rotated_left_rules_out<OnCounts>(*schedule_,
+                                                             scheduler,
+                                                             current_,
+                                                             Candidate{move, i, j},
+                                                             run,
+                                                             rotation_prefix_.start(),
+                                                             check)) {
+            continue;
+        }
+        const Candidate candidate{move, i, j};
+        Cut cut = improving_cut(current_);
+        if (report_improves(candidate,
+                            TimedCandidate::rotated_left_past_floor(
+                                *schedule_, scheduler, current_, candidate, cut, check))) {
+            return j;
+        }
+    }
+    return to;
+}
+
+// Most candidates are ruled out by their first floor: a loop compiled for the kind asks it, and
+// improves judges the rest.
+template <LocalMove::Kind K, bool OnCounts>
+std::size_t IncrementalEvaluator::first_past_floor_late(LocalMove move,
+                                                        std::size_t i,
+                                                        std::size_t from,
+                                                        std::size_t to) {
+    const std::size_t n = current_.route.size();
+    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
+    for (std::size_t j = from; j < to; ++j) {
+        if (j + prefetch_distance < n) {
+            prefetch(i, j + prefetch_distance);
+        }
+        // The check gets its own candidate, which never leaves the inline code: one that
+        // past_floor_improves also took lived in memory, stored in parts, and the check's copy
+        // read it back as one, which waited on those stores.
+        TimedCandidate::FloorCheck check;
+        if (!TimedCandidate::floor_rules_out<K, OnCounts>(
+                *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
+            past_floor_improves({move, i, j}, check)) {
             return j;
         }
     }

@@ -6,20 +6,8 @@
 #include <algorithm>
 
 namespace ambling_heron {
-namespace {
-
-// The longest run of a moved segment (see LocalMove::runs), placed in the candidate: candidate
-// positions from `at` to `end` visit current's first..last, backwards for a reversal.
-struct Stretch {
-    std::size_t at;
-    std::size_t first;
-    std::size_t last;
-    bool backward;
-    std::size_t end;
-};
-
 // The longest run (the first of equal ones), where a shortcut spares the most.
-Stretch stretch_of(const Candidate& candidate) {
+TimedCandidate::Stretch TimedCandidate::stretch_of(const Candidate& candidate) {
     Stretch stretch{};
     std::size_t at = candidate.i;
     std::size_t longest = 0;
@@ -33,7 +21,33 @@ Stretch stretch_of(const Candidate& candidate) {
     return stretch;
 }
 
-}  // namespace
+// Candidate position m lies in the stretch before its last position. Inline in moved_segment,
+// its one caller.
+[[gnu::always_inline]] inline bool
+TimedCandidate::passes_stretch(State& state, const Stretch& stretch, std::size_t m) const {
+    const std::size_t offset = m - stretch.at;
+    const std::size_t at = stretch.backward ? stretch.last - offset : stretch.first + offset;
+    const std::size_t from = stretch.backward ? stretch.first : at;
+    const std::size_t to = stretch.backward ? at : stretch.last;
+    if (!stretch.backward && state.end == cache_.before_work(at).end) {
+        // At current's instant there, the rest of the stretch goes as it went in current.
+        state.lateness +=
+            cache_.after_work(stretch.last).lateness - cache_.before_work(at).lateness;
+        state.end = cache_.after_work(stretch.last).end;
+    } else if (cache_.stretches() && m + 3 <= stretch.end &&
+               state.end > std::min(cache_.prefix_last_end(to), cache_.suffix_last_end(from))) {
+        // Past every window of what is left of the stretch, the rest goes on the open clock
+        // (shorter ones are as quick to simulate).
+        cache_.pass_stretch(state, from, to, stretch.backward);
+    } else {
+        return false;
+    }
+    cache_.travel_on(state,
+                     scheduler_,
+                     r_[stretch.backward ? from : to],
+                     location(stretch.end + 1 < n_ ? stretch.end + 1 : 0));
+    return true;
+}
 
 // A floor summed over a run lets the margins of its early positions offset the lateness of its
 // late ones; once the simulation has passed some positions, the floor of what is left from where
@@ -52,35 +66,9 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
             }
             refloor = m + (m - candidate_.i);
         }
-        if (m >= stretch.at && m < stretch.end) {
-            const std::size_t offset = m - stretch.at;
-            const std::size_t at =
-                stretch.backward ? stretch.last - offset : stretch.first + offset;
-            const std::size_t from = stretch.backward ? stretch.first : at;
-            const std::size_t to = stretch.backward ? at : stretch.last;
-            bool passed = true;
-            if (!stretch.backward && state.end == cache_.before_work(at).end) {
-                // At current's instant there, the rest of the stretch goes as it went in current.
-                state.lateness +=
-                    cache_.after_work(stretch.last).lateness - cache_.before_work(at).lateness;
-                state.end = cache_.after_work(stretch.last).end;
-            } else if (cache_.stretches() && m + 3 <= stretch.end &&
-                       state.end >
-                           std::min(cache_.prefix_last_end(to), cache_.suffix_last_end(from))) {
-                // Past every window of what is left of the stretch, the rest goes on the open
-                // clock (shorter ones are as quick to simulate).
-                cache_.pass_stretch(state, from, to, stretch.backward);
-            } else {
-                passed = false;
-            }
-            if (passed) {
-                m = stretch.end;
-                cache_.travel_on(state,
-                                 scheduler_,
-                                 r_[stretch.backward ? from : to],
-                                 location(m + 1 < n_ ? m + 1 : 0));
-                continue;
-            }
+        if (m >= stretch.at && m < stretch.end && passes_stretch(state, stretch, m)) {
+            m = stretch.end;
+            continue;
         }
         const std::size_t loc = location(m);
         cache_.schedule().work(state, scheduler_, loc);

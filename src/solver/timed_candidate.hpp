@@ -149,6 +149,21 @@ private:
         return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
     }
     bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
+    // The longest run of the moved segment (see LocalMove::runs), placed in the candidate:
+    // candidate positions from `at` to `end` visit current's first..last, backwards for a
+    // reversal. The first of equal ones: where a shortcut spares the most.
+    struct Stretch {
+        std::size_t at;
+        std::size_t first;
+        std::size_t last;
+        bool backward;
+        std::size_t end;
+    };
+    static Stretch stretch_of(const Candidate& candidate);
+    // From `state` at candidate position m (stretch.at <= m < stretch.end), the rest of the
+    // stretch in one step where a shortcut applies, and the travel out of it; false, and
+    // `state` as it was, where none does.
+    bool passes_stretch(State& state, const Stretch& stretch, std::size_t m) const;
     // The report from `state`, where the moved segment starts (with `rest` the floor of the rest
     // of the tour found so far), or where the rest of the tour does, for a schedule that starts
     // at `start`; none once the cut finds the candidate hopeless.

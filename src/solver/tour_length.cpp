@@ -73,7 +73,8 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
         if (row.size() < n) {
             return std::nullopt;
         }
-        largest = std::max(largest, *std::max_element(row.begin(), row.begin() + n));
+        largest = std::max(
+            largest, *std::max_element(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n)));
     }
     return build(n,
                  largest,
@@ -225,12 +226,10 @@ TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size
     return no_floor;
 }
 
-template <class Legs>
-std::int64_t TourLength::block_floor(
-    const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block) {
-    if (block < floors_made_[kind]) {
-        return block_floors_[kind][block];
-    }
+template <LocalMove::Kind K, class Legs>
+std::int64_t TourLength::make_floors(
+    const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block) {
+    const LocalMove move{K, amount};
     std::int64_t* floors = floors_[kind].data();
     for (std::size_t& b = floors_made_[kind]; b <= block; ++b) {
         std::int64_t least = no_floor;
@@ -284,69 +283,71 @@ std::size_t TourLength::scan(const Legs& legs,
     if constexpr (!std::is_same_v<Second, TakesAll>) {
         slack = static_cast<std::int64_t>(distance - total);
     }
-    // One loop per kind of move, so that each is compiled for its own legs. Where the floors
-    // cover the pairs, blocks whose least floor shows no improving candidate are passed over,
-    // and in the others only the candidates whose own floor allows it are judged: in order, so
-    // the first improving j is the one judging each candidate finds.
-    const auto scan_kind = [&](auto kind) {
-        const LocalMove fixed{decltype(kind)::value, move.amount};
-        const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
-            if constexpr (std::is_same_v<Second, TakesAll>) {
-                return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance;
-            } else {
-                return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance &&
-                       judge.takes(judge.context, j);
-            }
-        };
-        std::size_t j = from;
-        // Whether some j before `end` improves, judging each in turn; j stops there.
-        const auto plain = [&](std::size_t end) __attribute__((always_inline)) {
-            for (; j < end; ++j) {
-                if (shorter(j)) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        if constexpr (decltype(kind)::value == LocalMove::Kind::swap) {
-            return plain(to) ? j : to;
-        }
-        if (plain(std::min(i + least_span(fixed), to))) {
-            return j;
-        }
-        const std::size_t covered_to = std::min(to, n_ - 1);
-        if (j < covered_to) {
-            const std::int64_t own = own_change(legs, r, fixed, i) - slack;
-            const std::size_t kind_index = floor_kind(fixed);
-            while (j < covered_to) {
-                const std::size_t block = j / floor_block;
-                const std::size_t block_end = std::min(covered_to, (block + 1) * floor_block);
-                if (own + block_floor(legs, r, fixed, kind_index, block) >= 0) {
-                    j = block_end;
-                    continue;
-                }
-                const std::int64_t* floors = floors_[kind_index].data();
-                for (; j < block_end; ++j) {
-                    if (own + floors[j] < 0 && shorter(j)) {
-                        return j;
-                    }
-                }
-            }
-        }
-        return plain(to) ? j : to;
-    };
+    const ScanOf<Legs, Second> of{legs, r, distance, total, slack, judge};
+    // One loop per kind of move, so that each is compiled for its own legs.
     using Kind = LocalMove::Kind;
     switch (move.kind) {
     case Kind::reverse:
-        return scan_kind(std::integral_constant<Kind, Kind::reverse>{});
+        return scan_kind<Kind::reverse>(of, move.amount, i, from, to);
     case Kind::swap:
-        return scan_kind(std::integral_constant<Kind, Kind::swap>{});
+        return scan_kind<Kind::swap>(of, move.amount, i, from, to);
     case Kind::rotate_left:
-        return scan_kind(std::integral_constant<Kind, Kind::rotate_left>{});
+        return scan_kind<Kind::rotate_left>(of, move.amount, i, from, to);
     case Kind::rotate_right:
-        return scan_kind(std::integral_constant<Kind, Kind::rotate_right>{});
+        return scan_kind<Kind::rotate_right>(of, move.amount, i, from, to);
     }
     return to;
+}
+
+// Where the floors cover the pairs, blocks whose least floor shows no improving candidate are
+// passed over, and in the others only the candidates whose own floor allows it are judged: in
+// order, so the first improving j is the one judging each candidate finds.
+template <LocalMove::Kind K, class Legs, class Second>
+[[gnu::always_inline]] inline std::size_t TourLength::scan_kind(const ScanOf<Legs, Second>& of,
+                                                                std::size_t amount,
+                                                                std::size_t i,
+                                                                std::size_t from,
+                                                                std::size_t to) {
+    const LocalMove fixed{K, amount};
+    const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
+        return of.shorter(legs_, fixed, i, j);
+    };
+    std::size_t j = from;
+    // Whether some j before `end` improves, judging each in turn; j stops there.
+    const auto plain = [&](std::size_t end) __attribute__((always_inline)) {
+        for (; j < end; ++j) {
+            if (shorter(j)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if constexpr (K == LocalMove::Kind::swap) {
+        return plain(to) ? j : to;
+    }
+    if (plain(std::min(i + least_span(fixed), to))) {
+        return j;
+    }
+    const std::size_t covered_to = std::min(to, n_ - 1);
+    if (j < covered_to) {
+        const std::int64_t own = own_change(of.legs, of.r, fixed, i) - of.slack;
+        const std::size_t kind_index = floor_kind(fixed);
+        while (j < covered_to) {
+            const std::size_t block = j / floor_block;
+            const std::size_t block_end = std::min(covered_to, (block + 1) * floor_block);
+            if (own + block_floor<K>(of.legs, of.r, amount, kind_index, block) >= 0) {
+                j = block_end;
+                continue;
+            }
+            const std::int64_t* floors = floors_[kind_index].data();
+            for (; j < block_end; ++j) {
+                if (own + floors[j] < 0 && shorter(j)) {
+                    return j;
+                }
+            }
+        }
+    }
+    return plain(to) ? j : to;
 }
 
 std::size_t TourLength::first_shorter(const Route& r,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace ambling_heron {
@@ -114,14 +115,55 @@ private:
     }
     template <class Legs>
     std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
-    // Makes the floors of `kind` up to the end of `block`, and gives the block's least.
-    template <class Legs>
-    std::int64_t block_floor(
-        const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block);
+    // Makes the floors of `kind` up to the end of `block` where they are stale, and gives the
+    // block's least. Inline where they are made: a scan asks it of every block.
+    template <LocalMove::Kind K, class Legs>
+    [[gnu::always_inline]] std::int64_t block_floor(
+        const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block) {
+        if (block < floors_made_[kind]) {
+            return block_floors_[kind][block];
+        }
+        return make_floors<K>(legs, r, amount, kind, block);
+    }
+    template <LocalMove::Kind K, class Legs>
+    std::int64_t make_floors(
+        const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
     // A scan's second test: none (every short candidate is taken), or a Judge.
     struct TakesAll {};
+    // What a scan over j reads for every candidate: the legs, current's route and tour, the
+    // distance to beat and the slack below it that the floors keep (see scan), and the judge.
+    template <class Legs, class Second>
+    struct ScanOf {
+        const Legs& legs;
+        const Route& r;
+        std::uint64_t distance;
+        std::uint64_t total;
+        std::int64_t slack;
+        const Second& judge;
+
+        // Whether `move` at (i, j) gives a tour shorter than `distance` that the judge takes.
+        [[gnu::always_inline]] bool shorter(const LegSums<std::uint64_t>& sums,
+                                            LocalMove move,
+                                            std::size_t i,
+                                            std::size_t j) const {
+            const bool short_enough =
+                moved_total<std::uint64_t>(total, sums, legs, r, move, i, j) < distance;
+            if constexpr (std::is_same_v<Second, TakesAll>) {
+                return short_enough;
+            } else {
+                return short_enough && judge.takes(judge.context, j);
+            }
+        }
+    };
+    // scan for one kind of move.
+    template <LocalMove::Kind K, class Legs, class Second>
+    std::size_t scan_kind(const ScanOf<Legs, Second>& of,
+                          std::size_t amount,
+                          std::size_t i,
+                          std::size_t from,
+                          std::size_t to);
     template <class Legs, class Second>
     std::size_t scan(const Legs& legs,
                      const Route& r,
