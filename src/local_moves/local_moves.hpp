@@ -1,8 +1,9 @@
 #pragma once
 
+#include "route.hpp"
+
 #include <array>
 #include <cstddef>
-#include <vector>
 
 namespace ambling_heron {
 
@@ -33,7 +34,7 @@ struct LocalMove {
     Kind kind;
     std::size_t amount = 0;  // how many places a rotation turns the segment
 
-    void operator()(std::vector<std::size_t>& route, std::size_t i, std::size_t j) const;
+    void operator()(Route& route, std::size_t i, std::size_t j) const;
 
     // The position of the route before the move whose location the move puts at `position`
     // (within i..j). Inline: it is asked for every position a candidate's schedule is simulated
@@ -77,10 +78,8 @@ struct LocalMove {
     }
 
     // The location the moved route visits at `position`, read from the route before the move.
-    std::size_t location(const std::vector<std::size_t>& route,
-                         std::size_t i,
-                         std::size_t j,
-                         std::size_t position) const {
+    std::size_t
+    location(const Route& route, std::size_t i, std::size_t j, std::size_t position) const {
         return position >= i && position <= j ? route[source(i, j, position)] : route[position];
     }
 

@@ -101,12 +101,17 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     if (travel_ && current_.time_report->lateness == Duration{}) {
         return first_improving_on_time(move, i, from, to);
     }
+    if (!schedule_) {
+        // Distances alone whose legs need 64 bits: each candidate judged in turn.
+        return LateScan<Judge>::first_judged(
+            Judge{*this}, current_.route.size(), move, i, from, to);
+    }
     // Under hours, with stretches, the floors pass the clock's counts: scans of their own, apart
     // from the ones on instants, so that each inlines its one kind of floor.
-    if (schedule_ && schedule_->stretches() && schedule_->schedule().clock().hours) {
+    if (schedule_->stretches() && schedule_->schedule().clock().hours) {
         return first_improving_on_counts(move, i, from, to);
     }
-    return first_improving_late<false>(move, i, from, to);
+    return late_scan().first<false>(rotation_prefix_, move, i, from, to);
 }
 
 std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
@@ -141,35 +146,20 @@ bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, st
     if (!schedule_->stretches()) {
         return improves({move, i, j});
     }
-    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-    TimedCandidate::FloorCheck check;
-    // The check's own candidate, as in first_improving's scans; its floor on instants, since the
-    // floors on counts are compiled for the late scans alone (see late_scan.hpp).
-    const auto judged = [&](auto kind) {
-        return !TimedCandidate::floor_rules_out<decltype(kind)::value, false>(
-                   *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
-               past_floor_improves({move, i, j}, check);
-    };
+    // Floors on instants: the floors on counts are compiled for the late scans alone (see
+    // LateScan).
+    const LateScan<Judge> scan = late_scan();
     switch (move.kind) {
     case Kind::reverse:
-        return judged(std::integral_constant<Kind, Kind::reverse>{});
+        return scan.floor_then_improves<Kind::reverse, false>(move, i, j);
     case Kind::swap:
-        return judged(std::integral_constant<Kind, Kind::swap>{});
+        return scan.floor_then_improves<Kind::swap, false>(move, i, j);
     case Kind::rotate_right:
-        return judged(std::integral_constant<Kind, Kind::rotate_right>{});
+        return scan.floor_then_improves<Kind::rotate_right, false>(move, i, j);
     case Kind::rotate_left:
-        return judged(std::integral_constant<Kind, Kind::rotate_left>{});
+        return scan.floor_then_improves<Kind::rotate_left, false>(move, i, j);
     }
     return improves({move, i, j});
-}
-
-bool IncrementalEvaluator::past_floor_improves(const Candidate& candidate,
-                                               const TimedCandidate::FloorCheck& check) const {
-    Cut cut = improving_cut(current_);
-    return report_improves(
-        candidate,
-        TimedCandidate::report_past_floor(
-            *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut, check));
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {
@@ -188,7 +178,7 @@ TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) co
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
-    Cut cut = improving_cut(current_);
+    Cut cut = Cut::improving(*current_.time_report);
     return report_improves(
         candidate,
         TimedCandidate::report(

@@ -6,6 +6,7 @@
 #include "penalties/time/time_output.hpp"
 #include "solver/candidate.hpp"
 #include "solver/current_schedule.hpp"
+#include "solver/late_scan.hpp"
 #include "solver/rotation_prefix.hpp"
 #include "solver/timed_candidate.hpp"
 #include "solver/tour_length.hpp"
@@ -75,9 +76,6 @@ private:
     // The candidate comes in parts: one built by the caller was read back as one, which waited
     // on its stores.
     bool floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const;
-    // improves for a candidate that TimedCandidate::floor_rules_out let through with `check`.
-    bool past_floor_improves(const Candidate& candidate,
-                             const TimedCandidate::FloorCheck& check) const;
     // Whether a candidate with that report (none: provably not better) improves current.
     bool report_improves(const Candidate& candidate,
                          const std::optional<TimeReport>& report) const {
@@ -87,22 +85,23 @@ private:
     bool better(const Candidate& candidate, const TimeReport& report) const;
     // Keeps the report of a candidate found better for accept; true.
     bool found(const Candidate& candidate, const TimeReport& report) const;
-    // first_improving while current is late; OnCounts under hours with stretches (see
-    // TimedCandidate::floor_rules_out). Inline in first_improving, and on counts in
-    // first_improving_on_counts, compiled apart (see late_scan.hpp).
-    template <bool OnCounts>
-    [[gnu::always_inline]] std::size_t
-    first_improving_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
-    // The parts of first_improving_late: rotations to the left, whose candidates share their
-    // first run (see RotationPrefix), inline in it; and the kinds whose first floor is written
-    // out, a function of their own each, inside which the floor inlines (inline in
-    // first_improving, the floors were called).
-    template <bool OnCounts>
-    [[gnu::always_inline]] std::size_t
-    first_rotated_left_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
-    template <LocalMove::Kind K, bool OnCounts>
-    [[gnu::noinline]] std::size_t
-    first_past_floor_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
+
+    // What the late scans ask of this evaluator (see LateScan).
+    struct Judge {
+        const IncrementalEvaluator& evaluator;
+
+        bool improves(const Candidate& candidate) const { return evaluator.improves(candidate); }
+        bool takes(const Candidate& candidate, const std::optional<TimeReport>& report) const {
+            return evaluator.report_improves(candidate, report);
+        }
+        void prefetch(std::size_t i, std::size_t j) const { evaluator.prefetch(i, j); }
+    };
+    // The late scans over current's schedule; only with time inputs.
+    LateScan<Judge> late_scan() const {
+        return {*schedule_, *penalizer_->time_scheduler(), current_, Judge{*this}};
+    }
+    // first_improving while current is late, under hours with stretches (see
+    // TimedCandidate::floor_rules_out): the scans on counts, compiled apart (see LateScan).
     std::size_t
     first_improving_on_counts(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     // first_improving while current is on time, with the travel's sums and bounds.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "local_moves/local_moves.hpp"
-#include "output/solution.hpp"
+#include "route.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -25,6 +25,11 @@ struct Cut {
     std::int64_t travel;  // the candidate's, or unknown: then only lateness cuts
     static constexpr std::int64_t unknown = INT64_MIN;
 
+    // The cut of a question whether a candidate is better than current, which has `report`.
+    static Cut improving(const TimeReport& report) {
+        return Cut{true, report.lateness.seconds, report.traveling_time.seconds, unknown};
+    }
+
     bool hopeless(std::int64_t lateness_bound) const {
         return on && (lateness_bound > current_lateness ||
                       (lateness_bound == current_lateness && travel > current_travel));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "local_moves/local_moves.hpp"
-#include "output/solution.hpp"
 #include "penalties/distance/distance_matrix.hpp"
+#include "route.hpp"
 #include "solver/candidate.hpp"
 #include "solver/leg_sums.hpp"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "error.hpp"
-#include "output/solution.hpp"
 #include "penalties/time/operation_times.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/time_output.hpp"
 #include "penalties/time/time_windows.hpp"
+#include "route.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
