@@ -3,7 +3,7 @@
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
-#include "solver/incremental.hpp"
+#include "solver/fast/incremental.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 

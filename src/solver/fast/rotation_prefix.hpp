@@ -2,7 +2,7 @@
 
 #include "output/solution.hpp"
 #include "penalties/time/time_input.hpp"
-#include "solver/current_schedule.hpp"
+#include "solver/fast/current_schedule.hpp"
 
 #include <cstddef>
 #include <cstdint>

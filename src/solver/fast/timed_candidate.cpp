@@ -1,4 +1,4 @@
-#include "solver/timed_candidate.hpp"
+#include "solver/fast/timed_candidate.hpp"
 
 #include "time/duration.hpp"
 #include "time/instant.hpp"

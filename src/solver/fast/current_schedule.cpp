@@ -1,4 +1,4 @@
-#include "solver/current_schedule.hpp"
+#include "solver/fast/current_schedule.hpp"
 
 #include "penalties/time/schedule_simulation.hpp"
 #include "time/instant.hpp"

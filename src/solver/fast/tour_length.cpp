@@ -1,4 +1,4 @@
-#include "solver/tour_length.hpp"
+#include "solver/fast/tour_length.hpp"
 
 #include <algorithm>
 #include <type_traits>

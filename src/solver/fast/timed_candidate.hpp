@@ -3,8 +3,8 @@
 #include "output/solution.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/time_output.hpp"
-#include "solver/candidate.hpp"
-#include "solver/current_schedule.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/current_schedule.hpp"
 
 #include <algorithm>
 #include <array>

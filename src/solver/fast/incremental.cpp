@@ -1,8 +1,8 @@
-#include "solver/incremental.hpp"
+#include "solver/fast/incremental.hpp"
 
 #include "error.hpp"
-#include "solver/late_scan.hpp"
-#include "solver/timed_candidate.hpp"
+#include "solver/fast/late_scan.hpp"
+#include "solver/fast/timed_candidate.hpp"
 
 #include <algorithm>
 #include <type_traits>

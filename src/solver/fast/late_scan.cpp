@@ -1,6 +1,6 @@
-#include "solver/late_scan.hpp"
+#include "solver/fast/late_scan.hpp"
 
-#include "solver/incremental.hpp"
+#include "solver/fast/incremental.hpp"
 
 namespace ambling_heron {
 

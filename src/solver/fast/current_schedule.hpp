@@ -4,11 +4,11 @@
 #include "penalties/time/schedule_simulation.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/whole_seconds.hpp"
-#include "solver/band_counts.hpp"
-#include "solver/candidate.hpp"
-#include "solver/leg_sums.hpp"
-#include "solver/sorted_blocks.hpp"
-#include "solver/tour_length.hpp"
+#include "solver/fast/band_counts.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/leg_sums.hpp"
+#include "solver/fast/sorted_blocks.hpp"
+#include "solver/fast/tour_length.hpp"
 
 #include <array>
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include "local_moves/local_moves.hpp"
 #include "penalties/distance/distance_matrix.hpp"
 #include "route.hpp"
-#include "solver/candidate.hpp"
-#include "solver/leg_sums.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/leg_sums.hpp"
 
 #include <array>
 #include <cstddef>

@@ -4,10 +4,10 @@
 #include "output/solution.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/time_output.hpp"
-#include "solver/candidate.hpp"
-#include "solver/current_schedule.hpp"
-#include "solver/rotation_prefix.hpp"
-#include "solver/timed_candidate.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/current_schedule.hpp"
+#include "solver/fast/rotation_prefix.hpp"
+#include "solver/fast/timed_candidate.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,32 @@
 #pragma once
 
+// The fast evaluator: whether a local move improves the current solution, with exactly the
+// answer a full evaluation gives (Penalizer::penalize, then Penalizer::compare), from caches of
+// current that an accepted move refreshes only where it changed them. Its parts:
+//   incremental       IncrementalEvaluator, what the solver talks to: holds current and the
+//                     caches, judges candidates and scans of them, accepts moves
+//   tour_length       the length of current's tour and its candidates'; on distances alone the
+//                     dense copies and the bounds by blocks that let a scan pass candidates over
+//   current_schedule  what a timed candidate needs of current's schedule, in whole seconds
+//   timed_candidate   one candidate's schedule from those caches, cut short once it cannot be
+//                     better, and the floors that rule most candidates out before it
+//   late_scan         the scans over j of timed candidates while current is late
+//   rotation_prefix   the states that a scan of rotations to the left shares
+//   leg_sums          sums of current's legs and a move's change of a tour's total
+//   candidate         a move at (i, j)
+//   sorted_blocks, band_counts   the counts of remainders that give a stretch's nights
+// The design, the invariants and how to add a move: docs/design/fast-evaluator.md.
+
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
 #include "penalties/time/time_output.hpp"
-#include "solver/candidate.hpp"
-#include "solver/current_schedule.hpp"
-#include "solver/late_scan.hpp"
-#include "solver/rotation_prefix.hpp"
-#include "solver/timed_candidate.hpp"
-#include "solver/tour_length.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/current_schedule.hpp"
+#include "solver/fast/late_scan.hpp"
+#include "solver/fast/rotation_prefix.hpp"
+#include "solver/fast/timed_candidate.hpp"
+#include "solver/fast/tour_length.hpp"
 
 #include <cstddef>
 #include <optional>
