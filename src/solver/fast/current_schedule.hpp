@@ -52,7 +52,7 @@ public:
     std::int64_t leg_after(std::size_t p) const { return legs_[p][0]; }
     // The same for the leg from position p to p + k + 1 (p + k + 1 < n), which a rotation to the
     // right by k at (i, p + k) travels out of its segment, for k up to skipped_most.
-    static constexpr std::size_t skipped_most = 3;
+    static constexpr std::size_t skipped_most = largest_rotation;
     std::int64_t leg_skipping(std::size_t k, std::size_t p) const { return legs_[p][k]; }
     // The travel on from loc to next.
     void travel_on(State& state,

@@ -142,24 +142,15 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
 }
 
 bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
-    using Kind = LocalMove::Kind;
     if (!schedule_->stretches()) {
         return improves({move, i, j});
     }
     // Floors on instants: the floors on counts are compiled for the late scans alone (see
     // LateScan).
     const LateScan<Judge> scan = late_scan();
-    switch (move.kind) {
-    case Kind::reverse:
-        return scan.floor_then_improves<Kind::reverse, false>(move, i, j);
-    case Kind::swap:
-        return scan.floor_then_improves<Kind::swap, false>(move, i, j);
-    case Kind::rotate_right:
-        return scan.floor_then_improves<Kind::rotate_right, false>(move, i, j);
-    case Kind::rotate_left:
-        return scan.floor_then_improves<Kind::rotate_left, false>(move, i, j);
-    }
-    return improves({move, i, j});
+    return with_kind(move.kind, [&](auto kind) {
+        return scan.floor_then_improves<decltype(kind)::value, false>(move, i, j);
+    });
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {

@@ -42,23 +42,17 @@ struct LateScan {
                                              std::size_t i,
                                              std::size_t from,
                                              std::size_t to) const {
-        if (move.kind == LocalMove::Kind::rotate_left) {
-            return first_rotated_left<OnCounts>(prefix, move, i, from, to);
+        if (!cache.stretches() && !facts(move.kind).shares_first_run) {
+            return first_judged(judge, current.route.size(), move, i, from, to);
         }
-        if (cache.stretches()) {
-            using Kind = LocalMove::Kind;
-            switch (move.kind) {
-            case Kind::reverse:
-                return first_past_floor<Kind::reverse, OnCounts>(*this, move, i, from, to);
-            case Kind::swap:
-                return first_past_floor<Kind::swap, OnCounts>(*this, move, i, from, to);
-            case Kind::rotate_right:
-                return first_past_floor<Kind::rotate_right, OnCounts>(*this, move, i, from, to);
-            case Kind::rotate_left:
-                break;
+        return with_kind(move.kind, [&](auto kind) {
+            constexpr LocalMove::Kind K = decltype(kind)::value;
+            if constexpr (facts(K).shares_first_run) {
+                return first_rotated_left<OnCounts>(prefix, move, i, from, to);
+            } else {
+                return first_past_floor<K, OnCounts>(*this, move, i, from, to);
             }
-        }
-        return first_judged(judge, current.route.size(), move, i, from, to);
+        });
     }
 
     // The same where every candidate is judged in turn, for any judge, over a route of n

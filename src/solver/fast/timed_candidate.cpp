@@ -161,26 +161,22 @@ TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::siz
 }
 
 TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
-    using Kind = LocalMove::Kind;
     SegmentFloor floor;
     floor.runs = 0;
-    switch (candidate_.move.kind) {
-    case Kind::reverse:
-        floor.least = written_floor<Kind::reverse>(state, floor);
-        return floor;
-    case Kind::swap:
-        floor.least = written_floor<Kind::swap>(state, floor);
-        return floor;
-    case Kind::rotate_right:
-        if (candidate_.i + candidate_.move.amount <= candidate_.j) {
-            floor.least = written_floor<Kind::rotate_right>(state, floor);
-            return floor;
-        }
-        break;
-    case Kind::rotate_left:
-        break;
+    // A rotation of its whole segment leaves one run: the generic floor.
+    const bool written = candidate_.i + candidate_.move.amount <= candidate_.j &&
+                         with_kind(candidate_.move.kind, [&](auto kind) {
+                             constexpr LocalMove::Kind K = decltype(kind)::value;
+                             if constexpr (facts(K).written_floor) {
+                                 floor.least = written_floor<K>(state, floor);
+                                 return true;
+                             } else {
+                                 return false;
+                             }
+                         });
+    if (!written) {
+        floor = segment_floor(state, candidate_.i);
     }
-    floor = segment_floor(state, candidate_.i);
     return floor;  // one object returned on every path, so built in place
 }
 

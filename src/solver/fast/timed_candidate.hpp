@@ -265,26 +265,17 @@ private:
         cache_.schedule().travel(state, seconds);
     }
     static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
-    // Where the candidate's first location is in current's route, for a move of kind K.
+    // Where the candidate's first location is in current's route, for a move of kind K that
+    // leaves more than one run.
     template <LocalMove::Kind K>
     std::size_t first_source() const {
-        switch (K) {
-        case LocalMove::Kind::rotate_right:
-            return candidate_.j - candidate_.move.amount + 1;
-        case LocalMove::Kind::rotate_left:
-            return candidate_.i + candidate_.move.amount;
-        case LocalMove::Kind::reverse:
-        case LocalMove::Kind::swap:
-            break;
-        }
-        return candidate_.j;
+        return LocalMove{K, candidate_.move.amount}.first_source(candidate_.i, candidate_.j);
     }
     template <LocalMove::Kind K, bool OnCounts>
     bool floor_rules_out(FloorCheck& check) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
-        if ((K == LocalMove::Kind::rotate_right || K == LocalMove::Kind::rotate_left) &&
-            i + candidate_.move.amount > j) {
+        if (facts(K).rotation && i + candidate_.move.amount > j) {
             check.written = false;  // the whole segment turned: one run
             return false;
         }

@@ -15,7 +15,7 @@ struct DenseLegs {
     const Entry* from_rows;  // [a * n + b]: the leg a -> b
     const Entry* into_rows;  // [b * n + a]: the same
     std::size_t n;
-    const std::array<std::vector<std::uint64_t>, 3>& skips;
+    const std::array<std::vector<std::uint64_t>, largest_rotation>& skips;
 
     std::uint64_t from(std::size_t a, std::size_t b) const { return from_rows[a * n + b]; }
     std::uint64_t into(std::size_t a, std::size_t b) const { return into_rows[b * n + a]; }
@@ -122,7 +122,7 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
             return length;
         }
     }
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= largest_rotation; ++k) {
         length.skips_[k - 1].resize(n);
     }
     length.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
@@ -166,7 +166,7 @@ void TourLength::refresh_over(const DenseView& view,
 template <class Legs>
 void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= largest_rotation; ++k) {
         for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
             skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
         }
@@ -285,18 +285,9 @@ std::size_t TourLength::scan(const Legs& legs,
     }
     const ScanOf<Legs, Second> of{legs, r, distance, total, slack, judge};
     // One loop per kind of move, so that each is compiled for its own legs.
-    using Kind = LocalMove::Kind;
-    switch (move.kind) {
-    case Kind::reverse:
-        return scan_kind<Kind::reverse>(of, move.amount, i, from, to);
-    case Kind::swap:
-        return scan_kind<Kind::swap>(of, move.amount, i, from, to);
-    case Kind::rotate_left:
-        return scan_kind<Kind::rotate_left>(of, move.amount, i, from, to);
-    case Kind::rotate_right:
-        return scan_kind<Kind::rotate_right>(of, move.amount, i, from, to);
-    }
-    return to;
+    return with_kind(move.kind, [&](auto kind) {
+        return scan_kind<decltype(kind)::value>(of, move.amount, i, from, to);
+    });
 }
 
 // Where the floors cover the pairs, blocks whose least floor shows no improving candidate are
@@ -322,7 +313,7 @@ template <LocalMove::Kind K, class Legs, class Second>
         }
         return false;
     };
-    if constexpr (K == LocalMove::Kind::swap) {
+    if constexpr (!facts(K).distance_floors) {
         return plain(to) ? j : to;
     }
     if (plain(std::min(i + least_span(fixed), to))) {
@@ -331,7 +322,7 @@ template <LocalMove::Kind K, class Legs, class Second>
     const std::size_t covered_to = std::min(to, n_ - 1);
     if (j < covered_to) {
         const std::int64_t own = own_change(of.legs, of.r, fixed, i) - of.slack;
-        const std::size_t kind_index = floor_kind(fixed);
+        const std::size_t kind_index = floor_set(fixed);
         while (j < covered_to) {
             const std::size_t block = j / floor_block;
             const std::size_t block_end = std::min(covered_to, (block + 1) * floor_block);

@@ -97,17 +97,12 @@ private:
     // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
     // almost never positive, and checking it only cost time.
     static constexpr std::size_t floor_block = 32;
-    static constexpr std::size_t floor_kinds = 5;  // reverse, rotate left, rotate right by 1..3
+    static constexpr std::size_t floor_kinds = distance_floor_sets;  // see floor_set
     static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
-    static std::size_t floor_kind(LocalMove move) {
-        return move.kind == LocalMove::Kind::rotate_right  ? 1 + move.amount
-               : move.kind == LocalMove::Kind::rotate_left ? 1
-                                                           : 0;
-    }
     // The least j - i at which a floor covers the pair: from there the move's legs are its
     // generic ones (a rotation of the whole segment differs).
     static std::size_t least_span(LocalMove move) {
-        return move.kind == LocalMove::Kind::reverse ? 1 : move.amount;
+        return facts(move.kind).rotation ? move.amount : 1;
     }
     // Current's legs from position a to b (a <= b), as a signed figure for the bounds.
     std::int64_t forward_legs(std::size_t a, std::size_t b) const {
@@ -186,9 +181,10 @@ private:
     std::vector<std::uint16_t> into16_;
     std::vector<std::uint32_t> from32_;
     std::vector<std::uint32_t> into32_;
-    // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
-    // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
-    std::array<std::vector<std::uint64_t>, 3> skips_;
+    // With the dense copy, current's legs that skip k = 1..largest_rotation positions:
+    // skips_[k - 1][p] is the leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j)
+    // adds for p = j - k.
+    std::array<std::vector<std::uint64_t>, largest_rotation> skips_;
     // With the dense copy: the least leg out of and into each location (between two different
     // locations, as every leg of a route is), and each kind's floors at every position and
     // least floors of every block, valid for the first floors_made_[kind] blocks.
