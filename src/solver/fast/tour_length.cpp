@@ -4,63 +4,12 @@
 #include <type_traits>
 
 namespace ambling_heron {
-namespace {
-
-// The same legs where a scan finds them in few compact rows: legs from a fixed location in the
-// dense copy; legs into a fixed location, which the caller's matrix holds in a new row at every
-// j, in one row of the transposed copy; legs that skip k positions of current, whose both ends
-// move with j, from their arrays.
-template <class Entry>
-struct DenseLegs {
-    const Entry* from_rows;  // [a * n + b]: the leg a -> b
-    const Entry* into_rows;  // [b * n + a]: the same
-    std::size_t n;
-    const std::array<std::vector<std::uint64_t>, largest_rotation>& skips;
-
-    std::uint64_t from(std::size_t a, std::size_t b) const { return from_rows[a * n + b]; }
-    std::uint64_t into(std::size_t a, std::size_t b) const { return into_rows[b * n + a]; }
-    std::uint64_t skip(std::size_t k, std::size_t p) const { return skips[k - 1][p]; }
-};
-
-// The legs `leg(a, b)` between the first n locations as rows of one block of the given width:
-// [a * n + b] holds the leg a -> b.
-template <class Entry, class Leg>
-std::vector<Entry> compact(std::size_t n, Leg leg) {
-    std::vector<Entry> entries(n * n);
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b < n; ++b) {
-            entries[a * n + b] = static_cast<Entry>(leg(a, b));
-        }
-    }
-    return entries;
-}
-
-// The same, transposed: [b * n + a] holds the leg a -> b. Copied in tiles, so that neither side
-// is walked across rows one entry at a time.
-template <class Entry, class Leg>
-std::vector<Entry> transposed(std::size_t n, Leg leg) {
-    constexpr std::size_t tile = 64;
-    std::vector<Entry> entries(n * n);
-    for (std::size_t a0 = 0; a0 < n; a0 += tile) {
-        for (std::size_t b0 = 0; b0 < n; b0 += tile) {
-            for (std::size_t a = a0; a < std::min(a0 + tile, n); ++a) {
-                for (std::size_t b = b0; b < std::min(b0 + tile, n); ++b) {
-                    entries[b * n + a] = static_cast<Entry>(leg(a, b));
-                }
-            }
-        }
-    }
-    return entries;
-}
-
-}  // namespace
-
 template <class Visit>
 auto TourLength::with_dense_legs(Visit visit) const {
-    if (!into16_.empty()) {
-        return visit(DenseLegs<std::uint16_t>{from16_.data(), into16_.data(), n_, skips_});
+    if (!copy16_.empty()) {
+        return visit(DenseLegs<std::uint64_t, std::uint16_t, SkipsByAmount>(copy16_, {skips_}));
     }
-    return visit(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_});
+    return visit(DenseLegs<std::uint64_t, std::uint32_t, SkipsByAmount>(copy32_, {skips_}));
 }
 
 std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool copies) {
@@ -82,7 +31,8 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
                  [&](std::size_t a, std::size_t b) -> std::uint64_t { return matrix.rows[a][b]; });
 }
 
-std::optional<TourLength> TourLength::make_over(std::size_t n, const DenseView& legs) {
+std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& legs) {
+    const std::size_t n = legs.n;
     if (n == 0) {
         return std::nullopt;
     }
@@ -112,11 +62,9 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
     }
     if (copies == Copies::own) {
         if (largest <= UINT16_MAX) {
-            length.from16_ = compact<std::uint16_t>(n, leg);
-            length.into16_ = transposed<std::uint16_t>(n, leg);
+            length.copy16_ = DenseCopy<std::uint16_t>::make(n, leg);
         } else if (largest <= UINT32_MAX) {
-            length.from32_ = compact<std::uint32_t>(n, leg);
-            length.into32_ = transposed<std::uint32_t>(n, leg);
+            length.copy32_ = DenseCopy<std::uint32_t>::make(n, leg);
         }
         if (!length.dense()) {
             return length;
@@ -156,11 +104,12 @@ void TourLength::refresh(const DistanceMatrix& matrix,
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
 }
 
-void TourLength::refresh_over(const DenseView& view,
+void TourLength::refresh_over(const DenseCopy<std::int32_t>& legs,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
-    refresh_legs(DenseLegs<std::int32_t>{view.rows, view.columns, n_, skips_}, r, from, to);
+    refresh_legs(
+        DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}), r, from, to);
 }
 
 template <class Legs>
@@ -358,8 +307,8 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t from,
                                       std::size_t to,
                                       const Judge& judge,
-                                      const DenseView& view) {
-    return scan(DenseLegs<std::int32_t>{view.rows, view.columns, n_, skips_},
+                                      const DenseCopy<std::int32_t>& legs) {
+    return scan(DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}),
                 r,
                 distance,
                 move,

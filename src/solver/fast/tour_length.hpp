@@ -4,6 +4,7 @@
 #include "penalties/distance/distance_matrix.hpp"
 #include "route.hpp"
 #include "solver/fast/candidate.hpp"
+#include "solver/fast/dense_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
 
 #include <array>
@@ -23,25 +24,22 @@ public:
     // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
     // copies where every entry fits them (on distances alone).
     static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
-    // Non-negative legs between n locations that the caller keeps in 32 bits, as rows
-    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]).
-    struct DenseView {
-        const std::int32_t* rows;
-        const std::int32_t* columns;
-    };
-    // Over such legs, which every call below that takes a view must be given again: the sums
-    // and bounds, without copies of its own.
-    static std::optional<TourLength> make_over(std::size_t n, const DenseView& legs);
+    // Over non-negative legs that the caller keeps in a dense copy, which every call below that
+    // takes one must be given again: the sums and bounds, without copies of its own.
+    static std::optional<TourLength> make_over(const DenseCopy<std::int32_t>& legs);
 
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
     bool exact() const { return exact_; }
     // Whether the dense copies exist; then first_shorter scans on them.
-    bool dense() const { return !into16_.empty() || !into32_.empty(); }
+    bool dense() const { return !copy16_.empty() || !copy32_.empty(); }
 
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
     // The same over the caller's legs.
-    void refresh_over(const DenseView& legs, const Route& r, std::size_t from, std::size_t to);
+    void refresh_over(const DenseCopy<std::int32_t>& legs,
+                      const Route& r,
+                      std::size_t from,
+                      std::size_t to);
 
     // The length of the candidate's tour (exact when exact()).
     std::uint64_t candidate_distance(const DistanceMatrix& matrix,
@@ -71,11 +69,11 @@ public:
                               std::size_t from,
                               std::size_t to,
                               const Judge& judge,
-                              const DenseView& legs);
+                              const DenseCopy<std::int32_t>& legs);
 
 private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
-    // the caller's (a DenseView given at every call).
+    // the caller's (a DenseCopy given at every call).
     enum class Copies { none, own, callers };
     template <class Leg>
     static std::optional<TourLength>
@@ -172,15 +170,10 @@ private:
     std::size_t n_ = 0;
     bool exact_ = false;
     LegSums<std::uint64_t> legs_;
-    // On distances alone, the search's own dense copies of the matrix's first n columns, as rows
-    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]), in 16 or 32 bits when every
-    // entry fits (else none): together at most the caller's matrix in memory. A scan over j reads
-    // legs from and into fixed locations; swaps and rotations read legs into position i's
-    // location, which the caller's matrix holds in a new row at every j.
-    std::vector<std::uint16_t> from16_;
-    std::vector<std::uint16_t> into16_;
-    std::vector<std::uint32_t> from32_;
-    std::vector<std::uint32_t> into32_;
+    // On distances alone, the search's own dense copy of the matrix's first n columns, in 16 or
+    // 32 bits when every entry fits (else none): together at most the caller's matrix in memory.
+    DenseCopy<std::uint16_t> copy16_;
+    DenseCopy<std::uint32_t> copy32_;
     // With the dense copy, current's legs that skip k = 1..largest_rotation positions:
     // skips_[k - 1][p] is the leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j)
     // adds for p = j - k.
