@@ -90,8 +90,8 @@ private:
     bool timed_improves(const Candidate& candidate) const;
     // improves with time inputs, after asking whether the candidate's first floor rules it out,
     // which most candidates' does at a fraction of the cost.
-    // The candidate comes in parts: one built by the caller was read back as one, which waited
-    // on its stores.
+    // The candidate comes in parts: one that the caller builds is read back whole, which waits
+    // on the stores of its parts.
     bool floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const;
     // Whether a candidate with that report (none: provably not better) improves current.
     bool report_improves(const Candidate& candidate,

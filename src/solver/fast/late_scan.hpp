@@ -23,7 +23,7 @@ inline constexpr std::size_t prefetch_distance = 8;
 // judge of each candidate's report in turn gives. A template on whether the floors pass the
 // clock's counts (under hours, with stretches) or instants; the evaluator compiles the two in
 // translation units of their own (incremental.cpp and late_scan.cpp), since together in one the
-// compiler's limit on a unit's growth stopped the inlining that each scan's loop needs.
+// compiler's limit on a unit's growth stops the inlining that each scan's loop needs.
 //
 // `Judge` gives improves(candidate), whether a candidate improves current; takes(candidate,
 // report), whether a candidate with that report (none: provably not better) does; and
@@ -78,8 +78,8 @@ struct LateScan {
     // improves current, its first floor asked first, which rules most candidates out at a
     // fraction of the cost. Only where cache.stretches().
     // The check gets its own candidate, which never leaves the inline code: one that
-    // past_floor_improves also took lived in memory, stored in parts, and the check's copy read
-    // it back as one, which waited on those stores.
+    // past_floor_improves also takes lives in memory, stored in parts, and the check's copy
+    // reads it back whole, which waits on those stores.
     template <LocalMove::Kind K, bool OnCounts>
     [[gnu::always_inline]] bool
     floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
@@ -141,7 +141,7 @@ private:
 
     // Most candidates are ruled out by their first floor: a loop compiled for the kind asks it,
     // and the judge takes the rest. A function of its own for each kind, inside which the floor
-    // inlines (inline in the scan's caller, the floors were called); the scan comes by value, so
+    // inlines (inline in the scan's caller, the floors are called); the scan comes by value, so
     // that what it refers to stays in registers across the calls of the loop.
     template <LocalMove::Kind K, bool OnCounts>
     [[gnu::noinline]] static std::size_t first_past_floor(

@@ -25,7 +25,7 @@ struct LegSums {
     // Current's legs from position a to b (a <= b).
     Total between(std::size_t a, std::size_t b) const { return Total(forward[b] - forward[a]); }
 
-    // Past `last`, the last sum that was recomputed, every sum moved by the same amount.
+    // Past `last`, the last sum a refresh recomputes, every sum moves by the same amount.
     struct Shift {
         std::size_t last;
         Total forward;

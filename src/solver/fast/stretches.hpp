@@ -196,6 +196,9 @@ private:
     // others' through the stack (2% of a scan under hours).
     OpenClock clock_;
     LegSums<std::int64_t> travel_;  // positive travel seconds
+    // Over current's positions before k (n + 1 entries each): the work there, the number of
+    // positive jobs, and over positions with a positive job the sums of their last window ends
+    // and of the forward and backward offsets (see pass).
     std::vector<std::int64_t> work_before_;
     std::vector<std::int64_t> jobs_before_;
     std::vector<std::int64_t> last_end_sums_;

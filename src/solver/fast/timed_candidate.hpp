@@ -47,7 +47,7 @@ public:
     // The figures of the candidate's schedule (without events), as a full evaluation gives them;
     // none when the cut is on and the candidate is provably not better than current. The object
     // of the parts below lives for this one call. The cut learns the candidate's travel on the
-    // way (by reference: a copy of it on every call cost a stalled store).
+    // way (by reference: a copy of it on every call costs a stalled store).
     static std::optional<TimeReport> report(const CurrentSchedule& cache,
                                             const TimeScheduler& scheduler,
                                             const Solution& current,
@@ -172,7 +172,7 @@ private:
     // The report from `state`, where the moved segment starts (with `rest` the floor of the rest
     // of the tour found so far), or where the rest of the tour does, for a schedule that starts
     // at `start`; none once the cut finds the candidate hopeless.
-    // Inline: a call each cost the candidates that get this far more than their bodies.
+    // Inline: a call each costs the candidates that get this far more than their bodies.
     std::optional<TimeReport>
     segment_report(std::int64_t start, State state, std::int64_t rest, Cut& cut) const {
         if (!moved_segment(state, cut, rest)) {
@@ -212,7 +212,7 @@ private:
     // written_floor).
     SegmentFloor first_floor(State state) const;
     // The first floor of a move of kind K (a reversal, a swap, or a rotation with i + amount <= j)
-    // with its runs written out: the loop over runs cost a tenth of the floor of each candidate.
+    // with its runs written out: the loop over runs costs a tenth of the floor of each candidate.
     // Sets the runs in `floor` and returns where the segment ends, least. The segment starts no
     // earlier than its first location's window opens: that one most often waits, for a location
     // moved ahead of where current visits it. Runs enter locations at i or i + 1 from the
@@ -428,8 +428,8 @@ private:
     // them or with the least they may add, below with the most), the bound without them or with
     // that least is returned: it compares with current's as the full bound does, and ties on it
     // still need the travel. Inline up to the counted nights: most candidates are ruled out
-    // before them. A plain value: the scans copied an optional's two parts as one, which waited
-    // on their two stores.
+    // before them. A plain value: a scan copies an optional's two parts as one, which waits on
+    // their two stores.
     std::int64_t lateness_bound(State state,
                                 const SegmentFloor& segment,
                                 const Cut& cut,
@@ -476,7 +476,7 @@ private:
     // schedules, or past every window of the rest), the rest adds at least what it added to
     // current; if earlier, and no action ends more than its start moves (one window that fits
     // each job, no operating hours), at least that less the lead at each position where
-    // current is late. Inline: every floor asks it, and a call cost more than its body.
+    // current is late. Inline: every floor asks it, and a call costs more than its body.
     std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const {
         if (m >= n_) {
             return 0;

@@ -93,7 +93,7 @@ private:
     // time, from where an accepted move left them stale.
     //
     // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
-    // almost never positive, and checking it only cost time.
+    // almost never positive, and checking it only costs time.
     static constexpr std::size_t floor_block = 32;
     static constexpr std::size_t floor_kinds = distance_floor_sets;  // see floor_set
     static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
