@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace ambling_heron {
@@ -123,33 +122,6 @@ private:
         const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
-    // A scan's second test: none (every short candidate is taken), or a Judge.
-    struct TakesAll {};
-    // What a scan over j reads for every candidate: the legs, current's route and tour, the
-    // distance to beat and the slack below it that the floors keep (see scan), and the judge.
-    template <class Legs, class Second>
-    struct ScanOf {
-        const Legs& legs;
-        const Route& r;
-        std::uint64_t distance;
-        std::uint64_t total;
-        std::int64_t slack;
-        const Second& judge;
-
-        // Whether `move` at (i, j) gives a tour shorter than `distance` that the judge takes.
-        [[gnu::always_inline]] bool shorter(const LegSums<std::uint64_t>& sums,
-                                            LocalMove move,
-                                            std::size_t i,
-                                            std::size_t j) const {
-            const bool short_enough =
-                moved_total<std::uint64_t>(total, sums, legs, r, move, i, j) < distance;
-            if constexpr (std::is_same_v<Second, TakesAll>) {
-                return short_enough;
-            } else {
-                return short_enough && judge.takes(judge.context, j);
-            }
-        }
-    };
     // scan for one kind of move.
     template <LocalMove::Kind K, class Legs, class Second>
     std::size_t scan_kind(const ScanOf<Legs, Second>& of,
