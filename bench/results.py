@@ -1,11 +1,12 @@
 """Writes the results file of `make bench` from the outputs of its two parts.
 
-    python bench/results.py SOLVER_JSON END_TO_END_JSON > bench/results/latest.json
+    python bench/results.py --commit REV SOLVER_JSON END_TO_END_JSON > bench/results/latest.json
 
 SOLVER_JSON is Google Benchmark's JSON output of solver_bench (--benchmark_out); with
 repetitions, each benchmark's median is kept, otherwise its one run. END_TO_END_JSON is what
-bench/end_to_end.py --out writes. The file records the commit (with "-dirty" when the worktree
-had changes), the date, the machine as Google Benchmark saw it, and each figure.
+bench/end_to_end.py --out writes. The file records the commit the figures are of (by default
+this checkout's, with "-dirty" when it has uncommitted changes; scripts/run-bench takes it before
+it builds), the date, the machine as Google Benchmark saw it, and each figure.
 """
 
 from __future__ import annotations
@@ -59,11 +60,12 @@ def main() -> None:
     )
     parser.add_argument("solver", type=Path, help="solver_bench's JSON output")
     parser.add_argument("end_to_end", type=Path, help="end_to_end.py's JSON output")
+    parser.add_argument("--commit", help="the commit the figures are of")
     args = parser.parse_args()
     solver = json.loads(args.solver.read_text())
     context = solver["context"]
     results = {
-        "commit": commit(),
+        "commit": args.commit or commit(),
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "machine": {
             "cpus": context.get("num_cpus"),
