@@ -1,11 +1,11 @@
 #include "error.hpp"
 
-#include <utility>
+#include <string>
 
 namespace ambling_heron {
 
-void fail(std::string message) {
-    throw Error(std::move(message));
+void fail(const std::string& message) {
+    throw Error(message);
 }
 
 void fail_index(std::size_t len, std::size_t index) {

@@ -13,7 +13,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(std::string message);
+[[noreturn]] void fail(const std::string& message);
 
 // "index out of bounds: the len is {len} but the index is {index}"
 [[noreturn]] void fail_index(std::size_t len, std::size_t index);

@@ -170,7 +170,9 @@ def test_a_stepping_wall_clock_neither_stretches_nor_cuts_the_search(tmp_path, s
     figures = json.loads(out)
     if abs(figures["jump"]) < abs(step) / 2:
         pytest.skip("the clock shim did not take effect here")
-    # The search's own measure lies within the call, and a limit is honoured on it.
+    # The search's own measure lies within the call, and a limit is honoured on it: in whole
+    # microseconds, truncated, a search that stops within a microsecond past the limit reports
+    # the limit itself.
     assert 0 <= figures["taken"] <= figures["elapsed"] * 1e6 + 1000
     if limit is not None:
         assert figures["taken"] >= limit * 1e6  # past the limit, in whole microseconds

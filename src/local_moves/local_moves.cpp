@@ -8,7 +8,7 @@
 
 namespace ambling_heron {
 
-void LocalMove::operator()(std::vector<std::size_t>& route, std::size_t i, std::size_t j) const {
+void LocalMove::operator()(Route& route, std::size_t i, std::size_t j) const {
     AH_CHECK(i < j);
     AH_CHECK(j < route.size());
     const auto first = route.begin() + static_cast<std::ptrdiff_t>(i);

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "penalties/time/time_output.hpp"
+#include "route.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace ambling_heron {
-
-using Route = std::vector<std::size_t>;
 
 // An evaluated route.
 struct Solution {

@@ -182,7 +182,8 @@ private:
             T value;
             std::memcpy(&value, data + k * sizeof(T), sizeof(T));
             seen |= value;
-            values[k] = static_cast<std::uint64_t>(value);
+            // A negative value wraps here and is refused below, once the loop has seen it.
+            values[k] = static_cast<std::uint64_t>(value);  // NOLINT(bugprone-signed-char-misuse)
         }
         if (seen < 0) {
             return std::nullopt;

@@ -37,7 +37,7 @@ public:
         : object_(other.release()) {}
     // Dropping a reference may run a finalizer, Python code that a forced unwind can end (see
     // guard), so neither the destructor nor the assignment that drops the old object is noexcept.
-    PyRef& operator=(PyRef&& other) {
+    PyRef& operator=(PyRef&& other) {  // NOLINT(performance-noexcept-move-constructor): see above
         PyRef(std::move(other)).swap(*this);
         return *this;
     }

@@ -140,34 +140,41 @@ bool Solver::scan_out_of_time(std::uint64_t mask) {
 }
 
 bool Solver::run_move(LocalMove move, std::size_t gap) {
+    if (out_of_time_) {
+        return false;
+    }
+    return incremental_ ? scan_incremental(move, gap) : scan_in_full(move, gap);
+}
+
+bool Solver::scan_incremental(LocalMove move, std::size_t gap) {
     bool improved = false;
     const std::size_t n = location_count_;
-    if (out_of_time_) {
-        return improved;
-    }
-    if (incremental_) {
-        for (std::size_t i = 0; i < n; ++i) {
-            // The pairs in order, up to an interrupt chunk at a time; an accepted move changes
-            // current, and the scan goes on at the next j with the new caches.
-            for (std::size_t j = i + gap + 1; j < n;) {
-                const std::size_t end = std::min(n, j + incremental_interrupt_chunk);
-                const std::size_t found = incremental_->first_improving(move, i, j, end);
-                candidates_ += (found < end ? found + 1 : end) - j;
-                if (found < end) {
-                    incremental_->accept({move, i, found});
-                    improved = true;
-                    j = found + 1;
-                } else {
-                    j = end;
-                }
-                look_for_interrupt();
-                if (scan_out_of_time(incremental_clock_mask)) {
-                    return improved;
-                }
+    for (std::size_t i = 0; i < n; ++i) {
+        // The pairs in order, up to an interrupt chunk at a time; an accepted move changes
+        // current, and the scan goes on at the next j with the new caches.
+        for (std::size_t j = i + gap + 1; j < n;) {
+            const std::size_t end = std::min(n, j + incremental_interrupt_chunk);
+            const std::size_t found = incremental_->first_improving(move, i, j, end);
+            candidates_ += (found < end ? found + 1 : end) - j;
+            if (found < end) {
+                incremental_->accept({move, i, found});
+                improved = true;
+                j = found + 1;
+            } else {
+                j = end;
+            }
+            look_for_interrupt();
+            if (scan_out_of_time(incremental_clock_mask)) {
+                return improved;
             }
         }
-        return improved;
     }
+    return improved;
+}
+
+bool Solver::scan_in_full(LocalMove move, std::size_t gap) {
+    bool improved = false;
+    const std::size_t n = location_count_;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + gap + 1; j < n; ++j) {
             if (((candidates_ + 1) & full_interrupt_mask) == 0) {

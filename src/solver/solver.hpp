@@ -3,7 +3,7 @@
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
-#include "solver/incremental.hpp"
+#include "solver/fast/incremental.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
@@ -71,6 +71,9 @@ private:
     // Within a scan, at every (mask + 1)-th call: whether the time limit has passed, while the
     // search runs with one; sticky, so that the sweep's later scans end at once.
     bool scan_out_of_time(std::uint64_t mask);
+    // run_move's scan on the incremental evaluator, and with every candidate evaluated in full.
+    bool scan_incremental(LocalMove move, std::size_t gap);
+    bool scan_in_full(LocalMove move, std::size_t gap);
     void restart();
     void set_current(Solution solution);
     // The incremental evaluator holds current when there is one.

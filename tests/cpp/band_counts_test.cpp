@@ -1,4 +1,4 @@
-#include "solver/band_counts.hpp"
+#include "solver/fast/band_counts.hpp"
 #include "test_support.hpp"
 
 #include <cstdint>

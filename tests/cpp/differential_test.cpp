@@ -2,10 +2,10 @@
 // and iterations, or the same failure. AH_DIFFERENTIAL_INSTANCES sets the number of random
 // instances (a long run: AH_DIFFERENTIAL_INSTANCES=200000).
 #include "penalties/time/schedule_simulation.hpp"
-#include "solver/current_schedule.hpp"
-#include "solver/rotation_prefix.hpp"
+#include "solver/fast/current_schedule.hpp"
+#include "solver/fast/rotation_prefix.hpp"
+#include "solver/fast/timed_candidate.hpp"
 #include "solver/solver.hpp"
-#include "solver/timed_candidate.hpp"
 #include "test_support.hpp"
 
 #include <algorithm>

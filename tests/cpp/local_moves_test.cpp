@@ -91,6 +91,31 @@ TEST(LocalMoves, SourceNamesWhereEachPositionComesFrom) {
         });
 }
 
+// Where a candidate's first location comes from, as a timed floor reads it: source at i, for
+// every move that leaves more than one run.
+TEST(LocalMoves, FirstSourceIsTheSourceOfPositionI) {
+    for_each_moved([](const auto&, LocalMove move, std::size_t i, std::size_t j, const auto&) {
+        if (move.runs(i, j).count > 1) {
+            EXPECT_EQ(move.first_source(i, j), move.source(i, j, i))
+                << static_cast<int>(move.kind) << "/" << move.amount << " at " << i << "," << j;
+        }
+    });
+}
+
+// The distance scans' floors: every move of the sweep with floors reads a set of its own, unless
+// its kind shares one set across amounts; the sets are numbered from 0 without gaps.
+TEST(LocalMoves, EachMoveWithFloorsHasItsSet) {
+    std::vector<int> readers(distance_floor_sets);
+    for (const LocalMove move : local_moves) {
+        if (facts(move.kind).distance_floors) {
+            ASSERT_LT(floor_set(move), distance_floor_sets);
+            ++readers[floor_set(move)];
+        }
+    }
+    // The reversal; the three rotations to the left together; each rotation to the right.
+    EXPECT_EQ(readers, (std::vector<int>{1, 3, 1, 1, 1}));
+}
+
 // What the fast evaluator's stretches and bounds read: the runs, walked in order and direction,
 // name the positions of the route before the move that positions i..j hold after it.
 TEST(LocalMoves, RunsAreTheMovedSegment) {

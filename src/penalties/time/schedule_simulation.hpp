@@ -1,11 +1,11 @@
 #pragma once
 
 #include "error.hpp"
-#include "output/solution.hpp"
 #include "penalties/time/operation_times.hpp"
 #include "penalties/time/time_input.hpp"
 #include "penalties/time/time_output.hpp"
 #include "penalties/time/time_windows.hpp"
+#include "route.hpp"
 #include "time/duration.hpp"
 #include "time/instant.hpp"
 
@@ -136,7 +136,10 @@ struct CheckedTime {
 // `keep` is told of every wait, piece and lateness, and may finish the action in closed form once
 // no window lies ahead (keep.unwindowed) or pass whole days of a long work at once
 // (keep.passes_days). Returns the instant the action ends.
+// One loop over the action's pieces, whose every branch moves `current` and goes round again:
+// split into parts, each part would take and hand back the loop's whole state.
 template <class Time, class Keep>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one loop, for the reason above
 typename Time::Point simulate_action(typename Time::Span remaining,
                                      const TimeWindows* time_windows,
                                      const std::optional<OperationTimes>& operation_times,

@@ -1,4 +1,4 @@
-#include "solver/wide_tour_length.hpp"
+#include "solver/fast/wide_tour_length.hpp"
 
 #include <algorithm>
 #include <type_traits>
@@ -11,7 +11,7 @@ struct WideTourLength::Legs {
     const std::vector<std::vector<std::uint64_t>>& rows;  // the caller's: rows[a][b], a -> b
     const std::uint64_t* columns;                         // [b * n + a]: the same
     std::size_t n;
-    const std::array<std::vector<std::uint64_t>, 3>& skips;
+    const std::array<std::vector<std::uint64_t>, largest_rotation>& skips;
 
     WideTotal from(std::size_t a, std::size_t b) const { return rows[a][b]; }
     WideTotal into(std::size_t a, std::size_t b) const { return columns[b * n + a]; }
@@ -55,7 +55,7 @@ void WideTourLength::refresh(const DistanceMatrix& matrix,
                              std::size_t to) {
     legs_.refresh(
         r, from, to, [&](std::size_t a, std::size_t b) -> WideTotal { return matrix.rows[a][b]; });
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= largest_rotation; ++k) {
         for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
             skips_[k - 1][p] = matrix.rows[r[p]][r[p + k + 1]];
         }

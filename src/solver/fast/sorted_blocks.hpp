@@ -27,7 +27,7 @@ public:
     const std::vector<std::int32_t>& values() const { return values_; }
     // Every block that holds a position from `from` on is sorted again before the next count that
     // reads blocks: where values change at every accepted move and few counts read blocks in
-    // between, most sorts were never read.
+    // between, most sorts would never be read.
     void sort_from(std::size_t from) {
         last_ = Count{};
         unsorted_from_ = std::min(unsorted_from_, from);

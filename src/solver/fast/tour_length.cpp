@@ -1,69 +1,18 @@
-#include "solver/tour_length.hpp"
+#include "solver/fast/tour_length.hpp"
 
 #include <algorithm>
 #include <type_traits>
 
 namespace ambling_heron {
-namespace {
-
-// The same legs where a scan finds them in few compact rows: legs from a fixed location in the
-// dense copy; legs into a fixed location, which the caller's matrix holds in a new row at every
-// j, in one row of the transposed copy; legs that skip k positions of current, whose both ends
-// move with j, from their arrays.
-template <class Entry>
-struct DenseLegs {
-    const Entry* from_rows;  // [a * n + b]: the leg a -> b
-    const Entry* into_rows;  // [b * n + a]: the same
-    std::size_t n;
-    const std::array<std::vector<std::uint64_t>, 3>& skips;
-
-    std::uint64_t from(std::size_t a, std::size_t b) const { return from_rows[a * n + b]; }
-    std::uint64_t into(std::size_t a, std::size_t b) const { return into_rows[b * n + a]; }
-    std::uint64_t skip(std::size_t k, std::size_t p) const { return skips[k - 1][p]; }
-};
-
-// The legs `leg(a, b)` between the first n locations as rows of one block of the given width:
-// [a * n + b] holds the leg a -> b.
-template <class Entry, class Leg>
-std::vector<Entry> compact(std::size_t n, Leg leg) {
-    std::vector<Entry> entries(n * n);
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b < n; ++b) {
-            entries[a * n + b] = static_cast<Entry>(leg(a, b));
-        }
-    }
-    return entries;
-}
-
-// The same, transposed: [b * n + a] holds the leg a -> b. Copied in tiles, so that neither side
-// is walked across rows one entry at a time.
-template <class Entry, class Leg>
-std::vector<Entry> transposed(std::size_t n, Leg leg) {
-    constexpr std::size_t tile = 64;
-    std::vector<Entry> entries(n * n);
-    for (std::size_t a0 = 0; a0 < n; a0 += tile) {
-        for (std::size_t b0 = 0; b0 < n; b0 += tile) {
-            for (std::size_t a = a0; a < std::min(a0 + tile, n); ++a) {
-                for (std::size_t b = b0; b < std::min(b0 + tile, n); ++b) {
-                    entries[b * n + a] = static_cast<Entry>(leg(a, b));
-                }
-            }
-        }
-    }
-    return entries;
-}
-
-}  // namespace
-
 template <class Visit>
 auto TourLength::with_dense_legs(Visit visit) const {
-    if (!into16_.empty()) {
-        return visit(DenseLegs<std::uint16_t>{from16_.data(), into16_.data(), n_, skips_});
+    if (!copy16_.empty()) {
+        return visit(DenseLegs<std::uint64_t, std::uint16_t, SkipsByAmount>(copy16_, {skips_}));
     }
-    if (!into32_.empty()) {
-        return visit(DenseLegs<std::uint32_t>{from32_.data(), into32_.data(), n_, skips_});
+    if (!copy32_.empty()) {
+        return visit(DenseLegs<std::uint64_t, std::uint32_t, SkipsByAmount>(copy32_, {skips_}));
     }
-    return visit(DenseLegs<std::uint64_t>{from64_.data(), into64_.data(), n_, skips_});
+    return visit(DenseLegs<std::uint64_t, std::uint64_t, SkipsByAmount>(copy64_, {skips_}));
 }
 
 std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool copies) {
@@ -76,7 +25,8 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
         if (row.size() < n) {
             return std::nullopt;
         }
-        largest = std::max(largest, *std::max_element(row.begin(), row.begin() + n));
+        largest = std::max(
+            largest, *std::max_element(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n)));
     }
     return build(n,
                  largest,
@@ -84,7 +34,8 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
                  [&](std::size_t a, std::size_t b) -> std::uint64_t { return matrix.rows[a][b]; });
 }
 
-std::optional<TourLength> TourLength::make_over(std::size_t n, const DenseView& legs) {
+std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& legs) {
+    const std::size_t n = legs.n;
     if (n == 0) {
         return std::nullopt;
     }
@@ -114,22 +65,19 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
     }
     if (copies == Copies::own) {
         if (largest <= UINT16_MAX) {
-            length.from16_ = compact<std::uint16_t>(n, leg);
-            length.into16_ = transposed<std::uint16_t>(n, leg);
+            length.copy16_ = DenseCopy<std::uint16_t>::make(n, leg);
         } else if (largest <= UINT32_MAX) {
-            length.from32_ = compact<std::uint32_t>(n, leg);
-            length.into32_ = transposed<std::uint32_t>(n, leg);
+            length.copy32_ = DenseCopy<std::uint32_t>::make(n, leg);
         } else if (bound < std::uint64_t{1} << 61) {
-            length.from64_ = compact<std::uint64_t>(n, leg);
-            length.into64_ = transposed<std::uint64_t>(n, leg);
+            length.copy64_ = DenseCopy<std::uint64_t>::make(n, leg);
         }
         length.dense_ =
-            !length.into16_.empty() || !length.into32_.empty() || !length.into64_.empty();
+            !length.copy16_.empty() || !length.copy32_.empty() || !length.copy64_.empty();
         if (!length.dense_) {
             return length;
         }
     }
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= largest_rotation; ++k) {
         length.skips_[k - 1].resize(n);
     }
     length.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
@@ -163,17 +111,18 @@ void TourLength::refresh(const DistanceMatrix& matrix,
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
 }
 
-void TourLength::refresh_over(const DenseView& view,
+void TourLength::refresh_over(const DenseCopy<std::int32_t>& legs,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
-    refresh_legs(DenseLegs<std::int32_t>{view.rows, view.columns, n_, skips_}, r, from, to);
+    refresh_legs(
+        DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}), r, from, to);
 }
 
 template <class Legs>
 void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
-    for (std::size_t k = 1; k <= 3; ++k) {
+    for (std::size_t k = 1; k <= largest_rotation; ++k) {
         for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
             skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
         }
@@ -233,12 +182,10 @@ TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size
     return no_floor;
 }
 
-template <class Legs>
-std::int64_t TourLength::block_floor(
-    const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block) {
-    if (block < floors_made_[kind]) {
-        return block_floors_[kind][block];
-    }
+template <LocalMove::Kind K, class Legs>
+std::int64_t TourLength::make_floors(
+    const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block) {
+    const LocalMove move{K, amount};
     std::int64_t* floors = floors_[kind].data();
     for (std::size_t& b = floors_made_[kind]; b <= block; ++b) {
         std::int64_t least = no_floor;
@@ -292,69 +239,62 @@ std::size_t TourLength::scan(const Legs& legs,
     if constexpr (!std::is_same_v<Second, TakesAll>) {
         slack = static_cast<std::int64_t>(distance - total);
     }
-    // One loop per kind of move, so that each is compiled for its own legs. Where the floors
-    // cover the pairs, blocks whose least floor shows no improving candidate are passed over,
-    // and in the others only the candidates whose own floor allows it are judged: in order, so
-    // the first improving j is the one judging each candidate finds.
-    const auto scan_kind = [&](auto kind) {
-        const LocalMove fixed{decltype(kind)::value, move.amount};
-        const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
-            if constexpr (std::is_same_v<Second, TakesAll>) {
-                return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance;
-            } else {
-                return moved_total<std::uint64_t>(total, legs_, legs, r, fixed, i, j) < distance &&
-                       judge.takes(judge.context, j);
-            }
-        };
-        std::size_t j = from;
-        // Whether some j before `end` improves, judging each in turn; j stops there.
-        const auto plain = [&](std::size_t end) __attribute__((always_inline)) {
-            for (; j < end; ++j) {
-                if (shorter(j)) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        if constexpr (decltype(kind)::value == LocalMove::Kind::swap) {
-            return plain(to) ? j : to;
-        }
-        if (plain(std::min(i + least_span(fixed), to))) {
-            return j;
-        }
-        const std::size_t covered_to = std::min(to, n_ - 1);
-        if (j < covered_to) {
-            const std::int64_t own = own_change(legs, r, fixed, i) - slack;
-            const std::size_t kind_index = floor_kind(fixed);
-            while (j < covered_to) {
-                const std::size_t block = j / floor_block;
-                const std::size_t block_end = std::min(covered_to, (block + 1) * floor_block);
-                if (own + block_floor(legs, r, fixed, kind_index, block) >= 0) {
-                    j = block_end;
-                    continue;
-                }
-                const std::int64_t* floors = floors_[kind_index].data();
-                for (; j < block_end; ++j) {
-                    if (own + floors[j] < 0 && shorter(j)) {
-                        return j;
-                    }
-                }
-            }
-        }
-        return plain(to) ? j : to;
+    const ScanOf<Legs, Second> of{legs, r, distance, total, slack, judge};
+    // One loop per kind of move, so that each is compiled for its own legs.
+    return with_kind(move.kind, [&](auto kind) {
+        return scan_kind<decltype(kind)::value>(of, move.amount, i, from, to);
+    });
+}
+
+// Where the floors cover the pairs, blocks whose least floor shows no improving candidate are
+// passed over, and in the others only the candidates whose own floor allows it are judged: in
+// order, so the first improving j is the one judging each candidate finds.
+template <LocalMove::Kind K, class Legs, class Second>
+[[gnu::always_inline]] inline std::size_t TourLength::scan_kind(const ScanOf<Legs, Second>& of,
+                                                                std::size_t amount,
+                                                                std::size_t i,
+                                                                std::size_t from,
+                                                                std::size_t to) {
+    const LocalMove fixed{K, amount};
+    const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
+        return of.shorter(legs_, fixed, i, j);
     };
-    using Kind = LocalMove::Kind;
-    switch (move.kind) {
-    case Kind::reverse:
-        return scan_kind(std::integral_constant<Kind, Kind::reverse>{});
-    case Kind::swap:
-        return scan_kind(std::integral_constant<Kind, Kind::swap>{});
-    case Kind::rotate_left:
-        return scan_kind(std::integral_constant<Kind, Kind::rotate_left>{});
-    case Kind::rotate_right:
-        return scan_kind(std::integral_constant<Kind, Kind::rotate_right>{});
+    std::size_t j = from;
+    // Whether some j before `end` improves, judging each in turn; j stops there.
+    const auto plain = [&](std::size_t end) __attribute__((always_inline)) {
+        for (; j < end; ++j) {
+            if (shorter(j)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if constexpr (!facts(K).distance_floors) {
+        return plain(to) ? j : to;
     }
-    return to;
+    if (plain(std::min(i + least_span(fixed), to))) {
+        return j;
+    }
+    const std::size_t covered_to = std::min(to, n_ - 1);
+    if (j < covered_to) {
+        const std::int64_t own = own_change(of.legs, of.r, fixed, i) - of.slack;
+        const std::size_t kind_index = floor_set(fixed);
+        while (j < covered_to) {
+            const std::size_t block = j / floor_block;
+            const std::size_t block_end = std::min(covered_to, (block + 1) * floor_block);
+            if (own + block_floor<K>(of.legs, of.r, amount, kind_index, block) >= 0) {
+                j = block_end;
+                continue;
+            }
+            const std::int64_t* floors = floors_[kind_index].data();
+            for (; j < block_end; ++j) {
+                if (own + floors[j] < 0 && shorter(j)) {
+                    return j;
+                }
+            }
+        }
+    }
+    return plain(to) ? j : to;
 }
 
 std::size_t TourLength::first_shorter(const Route& r,
@@ -374,8 +314,8 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t from,
                                       std::size_t to,
                                       const Judge& judge,
-                                      const DenseView& view) {
-    return scan(DenseLegs<std::int32_t>{view.rows, view.columns, n_, skips_},
+                                      const DenseCopy<std::int32_t>& legs) {
+    return scan(DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}),
                 r,
                 distance,
                 move,

@@ -3,8 +3,8 @@
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalties/distance/distance_matrix.hpp"
-#include "solver/candidate.hpp"
-#include "solver/leg_sums.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/leg_sums.hpp"
 
 #include <array>
 #include <cstddef>
@@ -64,9 +64,10 @@ private:
     std::size_t n_ = 0;
     LegSums<WideTotal> legs_;
     std::vector<std::uint64_t> columns_;  // [b * n + a]: the leg a -> b
-    // Current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the leg r[p] -> r[p + k +
-    // 1], which a rotation right by k at (i, j) adds for p = j - k, from a new row at every j.
-    std::array<std::vector<std::uint64_t>, 3> skips_;
+    // Current's legs that skip k = 1..largest_rotation positions: skips_[k - 1][p] is the leg r[p]
+    // -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k, from a new row at
+    // every j.
+    std::array<std::vector<std::uint64_t>, largest_rotation> skips_;
 };
 
 }  // namespace ambling_heron

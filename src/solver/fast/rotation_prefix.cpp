@@ -1,4 +1,4 @@
-#include "solver/rotation_prefix.hpp"
+#include "solver/fast/rotation_prefix.hpp"
 
 namespace ambling_heron {
 

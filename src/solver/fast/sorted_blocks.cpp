@@ -1,4 +1,4 @@
-#include "solver/sorted_blocks.hpp"
+#include "solver/fast/sorted_blocks.hpp"
 
 #include <algorithm>
 

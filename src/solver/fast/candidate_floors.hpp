@@ -2,52 +2,24 @@
 
 #include "output/solution.hpp"
 #include "penalties/time/time_input.hpp"
-#include "penalties/time/time_output.hpp"
-#include "solver/candidate.hpp"
-#include "solver/current_schedule.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/current_schedule.hpp"
+#include "solver/fast/cut.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <tuple>
 
 namespace ambling_heron {
 
-// When the search only asks whether a candidate is better, its evaluation may stop as soon as it
-// cannot be: lateness only grows along a route, so once a bound on the candidate's reaches
-// current's and its travel is longer, or passes current's, it is not better.
-struct Cut {
-    bool on;
-    std::int64_t current_lateness;
-    std::int64_t current_travel;
-    std::int64_t travel;  // the candidate's, or unknown: then only lateness cuts
-    static constexpr std::int64_t unknown = INT64_MIN;
-
-    bool hopeless(std::int64_t lateness_bound) const {
-        return on && (lateness_bound > current_lateness ||
-                      (lateness_bound == current_lateness && travel > current_travel));
-    }
-};
-
-// The schedule of one candidate, from the caches of the current solution they were refreshed
-// for, in three parts: the state where the work at position i may start (and the instant the
-// schedule starts); the moved segment i..j; the rest of the tour, which visits what current
-// visits, returning where the tour ends. Each stops once the cut finds the candidate hopeless.
-class TimedCandidate {
+// The lower bounds on one candidate's lateness (see SegmentFloor) that rule most candidates out
+// before their schedule is simulated; TimedCandidate, one of these, simulates the rest. Each
+// object lives for one question.
+class CandidateFloors {
 public:
     using State = CurrentSchedule::State;
-
-    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
-    // none when the cut is on and the candidate is provably not better than current. The object
-    // of the parts below lives for this one call. The cut learns the candidate's travel on the
-    // way (by reference: a copy of it on every call cost a stalled store).
-    static std::optional<TimeReport> report(const CurrentSchedule& cache,
-                                            const TimeScheduler& scheduler,
-                                            const Solution& current,
-                                            const Candidate& candidate,
-                                            Cut& cut);
 
     // What report finds of a candidate before it simulates anything: where its segment starts
     // (and the instant its schedule does), and the first floor's bound on its lateness and the
@@ -72,7 +44,7 @@ public:
                                 const Solution& current,
                                 const Candidate& candidate,
                                 FloorCheck& check) {
-        return TimedCandidate(cache, scheduler, current, candidate)
+        return CandidateFloors(cache, scheduler, current, candidate)
             .floor_rules_out<K, OnCounts>(check);
     }
     // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
@@ -83,8 +55,7 @@ public:
     // the one run. The scan differential tests judge these candidates against improves, which
     // takes the generic path.
     // With `OnCounts`, for hours and stretches only, the part passes the clock's counts: the
-    // same check, which the differential tests compare. A scan picks one for all its candidates,
-    // so that each loop inlines one.
+    // same check, which the differential tests compare; a scan's loop inlines one of the two.
     template <bool OnCounts>
     static bool rotated_left_rules_out(const CurrentSchedule& cache,
                                        const TimeScheduler& scheduler,
@@ -93,28 +64,15 @@ public:
                                        State run,
                                        std::int64_t start,
                                        FloorCheck& check) {
-        return TimedCandidate(cache, scheduler, current, candidate)
+        return CandidateFloors(cache, scheduler, current, candidate)
             .rotated_left_rules_out<OnCounts>(run, start, check);
     }
-    static std::optional<TimeReport> rotated_left_past_floor(const CurrentSchedule& cache,
-                                                             const TimeScheduler& scheduler,
-                                                             const Solution& current,
-                                                             const Candidate& candidate,
-                                                             Cut& cut,
-                                                             const FloorCheck& check);
-    // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
-    static std::optional<TimeReport> report_past_floor(const CurrentSchedule& cache,
-                                                       const TimeScheduler& scheduler,
-                                                       const Solution& current,
-                                                       const Candidate& candidate,
-                                                       Cut& cut,
-                                                       const FloorCheck& check);
 
-private:
-    TimedCandidate(const CurrentSchedule& cache,
-                   const TimeScheduler& scheduler,
-                   const Solution& current,
-                   const Candidate& candidate)
+protected:
+    CandidateFloors(const CurrentSchedule& cache,
+                    const TimeScheduler& scheduler,
+                    const Solution& current,
+                    const Candidate& candidate)
         : cache_(cache)
         , scheduler_(scheduler)
         , current_(current)
@@ -125,51 +83,7 @@ private:
     using NightCount = CurrentSchedule::NightCount;
     using OpenState = CurrentSchedule::OpenState;
 
-    std::optional<TimeReport> report(Cut& cut) const;
-    // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
-    // are ruled out on lateness alone, and never sum it.
-    void know_travel(Cut& cut) const {
-        if (cut.travel == Cut::unknown) {
-            cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
-        }
-    }
-    bool hopeless(Cut& cut, std::int64_t lateness_bound) const {
-        if (cut.on && lateness_bound == cut.current_lateness) {
-            know_travel(cut);
-        }
-        return cut.hopeless(lateness_bound);
-    }
-    // The report of a candidate whose schedule starts at `start` and ends at `end` in `state`,
-    // with its travel, which the cut learns here if no tie asked for it.
-    TimeReport finished(std::int64_t start, std::int64_t end, const State& state, Cut& cut) const;
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
-    // No cut here: before the segment, the candidate's lateness is current's up to position
-    // i - 1, which is at most current's, and its travel is not known yet.
-    State start_state(std::int64_t& start) const {
-        return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
-    }
-    bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
-    // The report from `state`, where the moved segment starts (with `rest` the floor of the rest
-    // of the tour found so far), or where the rest of the tour does, for a schedule that starts
-    // at `start`; none once the cut finds the candidate hopeless.
-    // Inline: a call each cost the candidates that get this far more than their bodies.
-    std::optional<TimeReport>
-    segment_report(std::int64_t start, State state, std::int64_t rest, Cut& cut) const {
-        if (!moved_segment(state, cut, rest)) {
-            return std::nullopt;
-        }
-        return rest_report(start, state, cut);
-    }
-    std::optional<TimeReport> rest_report(std::int64_t start, State state, Cut& cut) const {
-        const std::optional<std::int64_t> end = rest_of_tour(state, cut);
-        if (!end) {
-            return std::nullopt;
-        }
-        return finished(start, *end, state, cut);
-    }
-    // How many positions a segment's simulation takes at least before it checks its floor from
-    // where it stands, and again after twice as many (see moved_segment).
-    static constexpr std::size_t first_refloor = 4;
     // Lower bounds that can rule a candidate out before its moved segment is simulated. Waits
     // only delay, and a work's lateness is how far it ends past its last window, if at all: so
     // the segment, done from `state` (where it starts) without a wait, ends no later than it
@@ -192,7 +106,7 @@ private:
     // written_floor).
     SegmentFloor first_floor(State state) const;
     // The first floor of a move of kind K (a reversal, a swap, or a rotation with i + amount <= j)
-    // with its runs written out: the loop over runs cost a tenth of the floor of each candidate.
+    // with its runs written out: the loop over runs costs a tenth of the floor of each candidate.
     // Sets the runs in `floor` and returns where the segment ends, least. The segment starts no
     // earlier than its first location's window opens: that one most often waits, for a location
     // moved ahead of where current visits it. Runs enter locations at i or i + 1 from the
@@ -245,26 +159,17 @@ private:
         cache_.schedule().travel(state, seconds);
     }
     static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
-    // Where the candidate's first location is in current's route, for a move of kind K.
+    // Where the candidate's first location is in current's route, for a move of kind K that
+    // leaves more than one run.
     template <LocalMove::Kind K>
     std::size_t first_source() const {
-        switch (K) {
-        case LocalMove::Kind::rotate_right:
-            return candidate_.j - candidate_.move.amount + 1;
-        case LocalMove::Kind::rotate_left:
-            return candidate_.i + candidate_.move.amount;
-        case LocalMove::Kind::reverse:
-        case LocalMove::Kind::swap:
-            break;
-        }
-        return candidate_.j;
+        return LocalMove{K, candidate_.move.amount}.first_source(candidate_.i, candidate_.j);
     }
     template <LocalMove::Kind K, bool OnCounts>
     bool floor_rules_out(FloorCheck& check) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
-        if ((K == LocalMove::Kind::rotate_right || K == LocalMove::Kind::rotate_left) &&
-            i + candidate_.move.amount > j) {
+        if (facts(K).rotation && i + candidate_.move.amount > j) {
             check.written = false;  // the whole segment turned: one run
             return false;
         }
@@ -319,7 +224,6 @@ private:
         check.state = cache_.start_at(scheduler_, current_, i, first, check.start);
         return false;
     }
-    std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
     template <bool OnCounts>
     bool rotated_left_rules_out(State state, std::int64_t start, FloorCheck& check) const {
         const std::size_t i = candidate_.i;
@@ -387,7 +291,6 @@ private:
         check = FloorCheck{true, run, start, bound, rest};
         return false;
     }
-    std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits (on its instant or, under hours, its count), and adds the run
     // to the floor.
@@ -417,8 +320,8 @@ private:
     // them or with the least they may add, below with the most), the bound without them or with
     // that least is returned: it compares with current's as the full bound does, and ties on it
     // still need the travel. Inline up to the counted nights: most candidates are ruled out
-    // before them. A plain value: the scans copied an optional's two parts as one, which waited
-    // on their two stores.
+    // before them. A plain value: a scan copies an optional's two parts as one, which waits on
+    // their two stores.
     std::int64_t lateness_bound(State state,
                                 const SegmentFloor& segment,
                                 const Cut& cut,
@@ -465,7 +368,7 @@ private:
     // schedules, or past every window of the rest), the rest adds at least what it added to
     // current; if earlier, and no action ends more than its start moves (one window that fits
     // each job, no operating hours), at least that less the lead at each position where
-    // current is late. Inline: every floor asks it, and a call cost more than its body.
+    // current is late. Inline: every floor asks it, and a call costs more than its body.
     std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const {
         if (m >= n_) {
             return 0;
@@ -479,7 +382,6 @@ private:
     }
     // The second bound for a candidate `lead` seconds ahead of current at position m.
     std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
-    std::optional<std::int64_t> rest_of_tour(State& state, Cut& cut) const;
 
     const CurrentSchedule& cache_;
     const TimeScheduler& scheduler_;

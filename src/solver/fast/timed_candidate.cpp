@@ -1,4 +1,4 @@
-#include "solver/timed_candidate.hpp"
+#include "solver/fast/timed_candidate.hpp"
 
 #include "time/duration.hpp"
 #include "time/instant.hpp"
@@ -6,20 +6,8 @@
 #include <algorithm>
 
 namespace ambling_heron {
-namespace {
-
-// The longest run of a moved segment (see LocalMove::runs), placed in the candidate: candidate
-// positions from `at` to `end` visit current's first..last, backwards for a reversal.
-struct Stretch {
-    std::size_t at;
-    std::size_t first;
-    std::size_t last;
-    bool backward;
-    std::size_t end;
-};
-
 // The longest run (the first of equal ones), where a shortcut spares the most.
-Stretch stretch_of(const Candidate& candidate) {
+TimedCandidate::Stretch TimedCandidate::stretch_of(const Candidate& candidate) {
     Stretch stretch{};
     std::size_t at = candidate.i;
     std::size_t longest = 0;
@@ -33,7 +21,33 @@ Stretch stretch_of(const Candidate& candidate) {
     return stretch;
 }
 
-}  // namespace
+// Candidate position m lies in the stretch before its last position. Inline in moved_segment,
+// its one caller.
+[[gnu::always_inline]] inline bool
+TimedCandidate::passes_stretch(State& state, const Stretch& stretch, std::size_t m) const {
+    const std::size_t offset = m - stretch.at;
+    const std::size_t at = stretch.backward ? stretch.last - offset : stretch.first + offset;
+    const std::size_t from = stretch.backward ? stretch.first : at;
+    const std::size_t to = stretch.backward ? at : stretch.last;
+    if (!stretch.backward && state.end == cache_.before_work(at).end) {
+        // At current's instant there, the rest of the stretch goes as it went in current.
+        state.lateness +=
+            cache_.after_work(stretch.last).lateness - cache_.before_work(at).lateness;
+        state.end = cache_.after_work(stretch.last).end;
+    } else if (cache_.stretches() && m + 3 <= stretch.end &&
+               state.end > std::min(cache_.prefix_last_end(to), cache_.suffix_last_end(from))) {
+        // Past every window of what is left of the stretch, the rest goes on the open clock
+        // (shorter ones are as quick to simulate).
+        cache_.pass_stretch(state, from, to, stretch.backward);
+    } else {
+        return false;
+    }
+    cache_.travel_on(state,
+                     scheduler_,
+                     r_[stretch.backward ? from : to],
+                     location(stretch.end + 1 < n_ ? stretch.end + 1 : 0));
+    return true;
+}
 
 // A floor summed over a run lets the margins of its early positions offset the lateness of its
 // late ones; once the simulation has passed some positions, the floor of what is left from where
@@ -52,35 +66,9 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
             }
             refloor = m + (m - candidate_.i);
         }
-        if (m >= stretch.at && m < stretch.end) {
-            const std::size_t offset = m - stretch.at;
-            const std::size_t at =
-                stretch.backward ? stretch.last - offset : stretch.first + offset;
-            const std::size_t from = stretch.backward ? stretch.first : at;
-            const std::size_t to = stretch.backward ? at : stretch.last;
-            bool passed = true;
-            if (!stretch.backward && state.end == cache_.before_work(at).end) {
-                // At current's instant there, the rest of the stretch goes as it went in current.
-                state.lateness +=
-                    cache_.after_work(stretch.last).lateness - cache_.before_work(at).lateness;
-                state.end = cache_.after_work(stretch.last).end;
-            } else if (cache_.stretches() && m + 3 <= stretch.end &&
-                       state.end >
-                           std::min(cache_.prefix_last_end(to), cache_.suffix_last_end(from))) {
-                // Past every window of what is left of the stretch, the rest goes on the open
-                // clock (shorter ones are as quick to simulate).
-                cache_.pass_stretch(state, from, to, stretch.backward);
-            } else {
-                passed = false;
-            }
-            if (passed) {
-                m = stretch.end;
-                cache_.travel_on(state,
-                                 scheduler_,
-                                 r_[stretch.backward ? from : to],
-                                 location(m + 1 < n_ ? m + 1 : 0));
-                continue;
-            }
+        if (m >= stretch.at && m < stretch.end && passes_stretch(state, stretch, m)) {
+            m = stretch.end;
+            continue;
         }
         const std::size_t loc = location(m);
         cache_.schedule().work(state, scheduler_, loc);
@@ -117,109 +105,6 @@ std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut& cut)
         }
     }
     return state.end;
-}
-
-std::int64_t TimedCandidate::early_rest_floor(std::size_t m, std::int64_t lead) const {
-    if (!cache_.lipschitz()) {
-        return 0;
-    }
-    const std::int64_t rest =
-        current_.time_report->lateness.seconds - cache_.before_work(m).lateness;
-    return std::max<std::int64_t>(0, rest - lead * cache_.late_from(m));
-}
-
-TimedCandidate::SegmentFloor TimedCandidate::segment_floor(State state, std::size_t from) const {
-    const SegmentRuns runs = candidate_.runs();
-    SegmentFloor floor;
-    floor.runs = 0;
-    state.lateness = 0;
-    std::size_t at = candidate_.i;  // the candidate position where run k starts
-    for (std::size_t k = 0; k < runs.count; ++k) {
-        SegmentRun run = runs.runs[k];
-        const std::size_t size = run.size();
-        if (at + size <= from) {
-            at += size;
-            continue;  // passed
-        }
-        if (from > at) {
-            // What is left of the run: backwards, its last positions are visited first.
-            if (run.backward) {
-                run.last -= from - at;
-            } else {
-                run.first += from - at;
-            }
-        }
-        at += size;
-        add_run(floor, state, run.first, run.last, run.backward);
-        const std::size_t leaving = r_[run.backward ? run.first : run.last];
-        if (k + 1 < runs.count) {
-            // Into a run that starts at i or i + 1, whose location a scan over j holds fixed.
-            const SegmentRun& next = runs.runs[k + 1];
-            const std::size_t entering = next.backward ? next.last : next.first;
-            cache_.schedule().travel(
-                state,
-                entering <= candidate_.i + 1
-                    ? cache_.travel_seconds_into(scheduler_, leaving, r_[entering])
-                    : cache_.travel_seconds(scheduler_, leaving, r_[entering]));
-        } else {
-            cache_.travel_on(state,
-                             scheduler_,
-                             leaving,
-                             candidate_.j + 1 < n_ ? r_[candidate_.j + 1] : location(0));
-        }
-    }
-    floor.least = state;
-    return floor;
-}
-
-TimedCandidate::SegmentFloor TimedCandidate::first_floor(State state) const {
-    using Kind = LocalMove::Kind;
-    SegmentFloor floor;
-    floor.runs = 0;
-    switch (candidate_.move.kind) {
-    case Kind::reverse:
-        floor.least = written_floor<Kind::reverse>(state, floor);
-        return floor;
-    case Kind::swap:
-        floor.least = written_floor<Kind::swap>(state, floor);
-        return floor;
-    case Kind::rotate_right:
-        if (candidate_.i + candidate_.move.amount <= candidate_.j) {
-            floor.least = written_floor<Kind::rotate_right>(state, floor);
-            return floor;
-        }
-        break;
-    case Kind::rotate_left:
-        break;
-    }
-    floor = segment_floor(state, candidate_.i);
-    return floor;  // one object returned on every path, so built in place
-}
-
-std::int64_t TimedCandidate::counted_bound(State state,
-                                           const SegmentFloor& segment,
-                                           const Cut& cut,
-                                           std::int64_t rest) const {
-    // Bounds on the counts settle nearly every candidate; only the rest are counted.
-    const CountedBounds counted = counted_bounds(segment);
-    const std::int64_t least = state.lateness + counted.least + rest;
-    if (least > cut.current_lateness ||
-        state.lateness + counted.most + rest < cut.current_lateness) {
-        return least;
-    }
-    return state.lateness + counted_lateness(segment) + rest;
-}
-
-std::int64_t TimedCandidate::counted_lateness(const SegmentFloor& floor) const {
-    std::int64_t lateness = 0;
-    for (std::size_t k = 0; k < floor.runs; ++k) {
-        lateness += counted_run(floor.lateness[k], floor.counts[k]);
-    }
-    return lateness;
-}
-
-std::int64_t TimedCandidate::counted_run(std::int64_t lateness, const NightCount& count) const {
-    return counted_run(lateness, cache_.nights_counted(count));
 }
 
 std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {

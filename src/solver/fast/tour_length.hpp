@@ -1,10 +1,11 @@
 #pragma once
 
 #include "local_moves/local_moves.hpp"
-#include "output/solution.hpp"
 #include "penalties/distance/distance_matrix.hpp"
-#include "solver/candidate.hpp"
-#include "solver/leg_sums.hpp"
+#include "route.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/dense_legs.hpp"
+#include "solver/fast/leg_sums.hpp"
 
 #include <array>
 #include <cstddef>
@@ -22,15 +23,9 @@ public:
     // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
     // copies where every entry fits them (on distances alone).
     static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
-    // Non-negative legs between n locations that the caller keeps in 32 bits, as rows
-    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]).
-    struct DenseView {
-        const std::int32_t* rows;
-        const std::int32_t* columns;
-    };
-    // Over such legs, which every call below that takes a view must be given again: the sums
-    // and bounds, without copies of its own.
-    static std::optional<TourLength> make_over(std::size_t n, const DenseView& legs);
+    // Over non-negative legs that the caller keeps in a dense copy, which every call below that
+    // takes one must be given again: the sums and bounds, without copies of its own.
+    static std::optional<TourLength> make_over(const DenseCopy<std::int32_t>& legs);
 
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
     bool exact() const { return exact_; }
@@ -40,7 +35,10 @@ public:
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
     // The same over the caller's legs.
-    void refresh_over(const DenseView& legs, const Route& r, std::size_t from, std::size_t to);
+    void refresh_over(const DenseCopy<std::int32_t>& legs,
+                      const Route& r,
+                      std::size_t from,
+                      std::size_t to);
 
     // The length of the candidate's tour (exact when exact()).
     std::uint64_t candidate_distance(const DistanceMatrix& matrix,
@@ -70,11 +68,11 @@ public:
                               std::size_t from,
                               std::size_t to,
                               const Judge& judge,
-                              const DenseView& legs);
+                              const DenseCopy<std::int32_t>& legs);
 
 private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
-    // the caller's (a DenseView given at every call).
+    // the caller's (a DenseCopy given at every call).
     enum class Copies { none, own, callers };
     template <class Leg>
     static std::optional<TourLength>
@@ -94,19 +92,14 @@ private:
     // time, from where an accepted move left them stale.
     //
     // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
-    // almost never positive, and checking it only cost time.
+    // almost never positive, and checking it only costs time.
     static constexpr std::size_t floor_block = 32;
-    static constexpr std::size_t floor_kinds = 5;  // reverse, rotate left, rotate right by 1..3
+    static constexpr std::size_t floor_kinds = distance_floor_sets;  // see floor_set
     static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
-    static std::size_t floor_kind(LocalMove move) {
-        return move.kind == LocalMove::Kind::rotate_right  ? 1 + move.amount
-               : move.kind == LocalMove::Kind::rotate_left ? 1
-                                                           : 0;
-    }
     // The least j - i at which a floor covers the pair: from there the move's legs are its
     // generic ones (a rotation of the whole segment differs).
     static std::size_t least_span(LocalMove move) {
-        return move.kind == LocalMove::Kind::reverse ? 1 : move.amount;
+        return facts(move.kind).rotation ? move.amount : 1;
     }
     // Current's legs from position a to b (a <= b), as a signed figure for the bounds.
     std::int64_t forward_legs(std::size_t a, std::size_t b) const {
@@ -114,14 +107,28 @@ private:
     }
     template <class Legs>
     std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
-    // Makes the floors of `kind` up to the end of `block`, and gives the block's least.
-    template <class Legs>
-    std::int64_t block_floor(
-        const Legs& legs, const Route& r, LocalMove move, std::size_t kind, std::size_t block);
+    // Makes the floors of `kind` up to the end of `block` where they are stale, and gives the
+    // block's least. Inline where they are made: a scan asks it of every block.
+    template <LocalMove::Kind K, class Legs>
+    [[gnu::always_inline]] std::int64_t block_floor(
+        const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block) {
+        if (block < floors_made_[kind]) {
+            return block_floors_[kind][block];
+        }
+        return make_floors<K>(legs, r, amount, kind, block);
+    }
+    template <LocalMove::Kind K, class Legs>
+    std::int64_t make_floors(
+        const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
-    // A scan's second test: none (every short candidate is taken), or a Judge.
-    struct TakesAll {};
+    // scan for one kind of move.
+    template <LocalMove::Kind K, class Legs, class Second>
+    std::size_t scan_kind(const ScanOf<Legs, Second>& of,
+                          std::size_t amount,
+                          std::size_t i,
+                          std::size_t from,
+                          std::size_t to);
     template <class Legs, class Second>
     std::size_t scan(const Legs& legs,
                      const Route& r,
@@ -136,22 +143,17 @@ private:
     bool exact_ = false;
     bool dense_ = false;  // one of the dense copies below exists
     LegSums<std::uint64_t> legs_;
-    // On distances alone, the search's own dense copies of the matrix's first n columns, as rows
-    // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]), in 16 or 32 bits when every
-    // entry fits: together at most the caller's matrix in memory (in 64 bits below, else none).
-    // A scan over j reads legs from and into fixed locations; swaps and rotations read legs into
-    // position i's location, which the caller's matrix holds in a new row at every j.
-    std::vector<std::uint16_t> from16_;
-    std::vector<std::uint16_t> into16_;
-    std::vector<std::uint32_t> from32_;
-    std::vector<std::uint32_t> into32_;
-    // Wider entries in 64 bits, twice the caller's matrix, where the floors' sums of a few tour
-    // lengths stay far inside their signed 64 bits: n times the largest entry below 2^61.
-    std::vector<std::uint64_t> from64_;
-    std::vector<std::uint64_t> into64_;
-    // With the dense copy, current's legs that skip k = 1..3 positions: skips_[k - 1][p] is the
-    // leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k.
-    std::array<std::vector<std::uint64_t>, 3> skips_;
+    // On distances alone, the search's own dense copy of the matrix's first n columns, in 16 or
+    // 32 bits when every entry fits: together at most the caller's matrix in memory. Wider
+    // entries in 64 bits, twice the caller's matrix, where the floors' sums of a few tour lengths
+    // stay far inside their signed 64 bits: n times the largest entry below 2^61 (else none).
+    DenseCopy<std::uint16_t> copy16_;
+    DenseCopy<std::uint32_t> copy32_;
+    DenseCopy<std::uint64_t> copy64_;
+    // With the dense copy, current's legs that skip k = 1..largest_rotation positions:
+    // skips_[k - 1][p] is the leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j)
+    // adds for p = j - k.
+    std::array<std::vector<std::uint64_t>, largest_rotation> skips_;
     // With the dense copy: the least leg out of and into each location (between two different
     // locations, as every leg of a route is), and each kind's floors at every position and
     // least floors of every block, valid for the first floors_made_[kind] blocks.

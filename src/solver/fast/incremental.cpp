@@ -1,8 +1,8 @@
-#include "solver/incremental.hpp"
+#include "solver/fast/incremental.hpp"
 
 #include "error.hpp"
-#include "solver/late_scan.hpp"
-#include "solver/timed_candidate.hpp"
+#include "solver/fast/late_scan.hpp"
+#include "solver/fast/timed_candidate.hpp"
 
 #include <algorithm>
 #include <type_traits>
@@ -40,8 +40,8 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!schedule) {
             return std::nullopt;
         }
-        if (!schedule->travel_rows().empty()) {
-            travel = TourLength::make_over(n, schedule->travel_view());
+        if (!schedule->travel_copy().empty()) {
+            travel = TourLength::make_over(schedule->travel_copy());
         }
     } else if (!length->dense()) {
         // The rows are as long as TourLength found them.
@@ -116,12 +116,17 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     if (travel_ && current_.time_report->lateness == Duration{}) {
         return first_improving_on_time(move, i, from, to);
     }
+    if (!schedule_) {
+        // Distances alone whose legs need 64 bits: each candidate judged in turn.
+        return LateScan<Judge>::first_judged(
+            Judge{*this}, current_.route.size(), move, i, from, to);
+    }
     // Under hours, with stretches, the floors pass the clock's counts: scans of their own, apart
     // from the ones on instants, so that each inlines its one kind of floor.
-    if (schedule_ && schedule_->stretches() && schedule_->schedule().clock().hours) {
+    if (schedule_->stretches() && schedule_->schedule().clock().hours) {
         return first_improving_on_counts(move, i, from, to);
     }
-    return first_improving_late<false>(move, i, from, to);
+    return late_scan().first<false>(rotation_prefix_, move, i, from, to);
 }
 
 std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
@@ -130,7 +135,7 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                                           std::size_t to) {
     if (travel_stale_.on) {
         travel_->refresh_over(
-            schedule_->travel_view(), current_.route, travel_stale_.from, travel_stale_.to);
+            schedule_->travel_copy(), current_.route, travel_stale_.from, travel_stale_.to);
         travel_stale_.on = false;
     }
     // A candidate of more travel than current's is not better: it is late, or on time and
@@ -148,43 +153,19 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
     return travel_->first_shorter(
-        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_view());
+        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_copy());
 }
 
 bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
-    using Kind = LocalMove::Kind;
     if (!schedule_->stretches()) {
         return improves({move, i, j});
     }
-    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-    TimedCandidate::FloorCheck check;
-    // The check's own candidate, as in first_improving's scans; its floor on instants, since the
-    // floors on counts are compiled for the late scans alone (see late_scan.hpp).
-    const auto judged = [&](auto kind) {
-        return !TimedCandidate::floor_rules_out<decltype(kind)::value, false>(
-                   *schedule_, scheduler, current_, Candidate{move, i, j}, check) &&
-               past_floor_improves({move, i, j}, check);
-    };
-    switch (move.kind) {
-    case Kind::reverse:
-        return judged(std::integral_constant<Kind, Kind::reverse>{});
-    case Kind::swap:
-        return judged(std::integral_constant<Kind, Kind::swap>{});
-    case Kind::rotate_right:
-        return judged(std::integral_constant<Kind, Kind::rotate_right>{});
-    case Kind::rotate_left:
-        return judged(std::integral_constant<Kind, Kind::rotate_left>{});
-    }
-    return improves({move, i, j});
-}
-
-bool IncrementalEvaluator::past_floor_improves(const Candidate& candidate,
-                                               const TimedCandidate::FloorCheck& check) const {
-    Cut cut = improving_cut(current_);
-    return report_improves(
-        candidate,
-        TimedCandidate::report_past_floor(
-            *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut, check));
+    // Floors on instants: the floors on counts are compiled for the late scans alone (see
+    // LateScan).
+    const LateScan<Judge> scan = late_scan();
+    return with_kind(move.kind, [&](auto kind) {
+        return scan.floor_then_improves<decltype(kind)::value, false>(move, i, j);
+    });
 }
 
 bool IncrementalEvaluator::improves(const Candidate& candidate) const {
@@ -208,7 +189,7 @@ TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) co
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
-    Cut cut = improving_cut(current_);
+    Cut cut = Cut::improving(*current_.time_report);
     return report_improves(
         candidate,
         TimedCandidate::report(

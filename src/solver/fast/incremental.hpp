@@ -1,15 +1,33 @@
 #pragma once
 
+// The fast evaluator: whether a local move improves the current solution, with exactly the
+// answer a full evaluation gives (Penalizer::penalize, then Penalizer::compare), from caches of
+// current that an accepted move refreshes only where it changed them. Its parts:
+//   incremental       IncrementalEvaluator, what the solver talks to: holds current and the
+//                     caches, judges candidates and scans of them, accepts moves
+//   tour_length       the length of current's tour and its candidates'; on distances alone the
+//                     dense copies and the bounds by blocks that let a scan pass candidates over
+//   current_schedule  what a timed candidate needs of current's schedule, in whole seconds
+//   timed_candidate   one candidate's schedule from those caches, cut short once it cannot be
+//                     better, and the floors that rule most candidates out before it
+//   late_scan         the scans over j of timed candidates while current is late
+//   rotation_prefix   the states that a scan of rotations to the left shares
+//   leg_sums          sums of current's legs and a move's change of a tour's total
+//   candidate         a move at (i, j)
+//   sorted_blocks, band_counts   the counts of remainders that give a stretch's nights
+// The design, the invariants and how to add a move: docs/design/fast-evaluator.md.
+
 #include "local_moves/local_moves.hpp"
 #include "output/solution.hpp"
 #include "penalizer/penalizer.hpp"
 #include "penalties/time/time_output.hpp"
-#include "solver/candidate.hpp"
-#include "solver/current_schedule.hpp"
-#include "solver/rotation_prefix.hpp"
-#include "solver/timed_candidate.hpp"
-#include "solver/tour_length.hpp"
-#include "solver/wide_tour_length.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/current_schedule.hpp"
+#include "solver/fast/late_scan.hpp"
+#include "solver/fast/rotation_prefix.hpp"
+#include "solver/fast/timed_candidate.hpp"
+#include "solver/fast/tour_length.hpp"
+#include "solver/fast/wide_tour_length.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -74,12 +92,9 @@ private:
     bool timed_improves(const Candidate& candidate) const;
     // improves with time inputs, after asking whether the candidate's first floor rules it out,
     // which most candidates' does at a fraction of the cost.
-    // The candidate comes in parts: one built by the caller was read back as one, which waited
-    // on its stores.
+    // The candidate comes in parts: one that the caller builds is read back whole, which waits
+    // on the stores of its parts.
     bool floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const;
-    // improves for a candidate that TimedCandidate::floor_rules_out let through with `check`.
-    bool past_floor_improves(const Candidate& candidate,
-                             const TimedCandidate::FloorCheck& check) const;
     // Whether a candidate with that report (none: provably not better) improves current.
     bool report_improves(const Candidate& candidate,
                          const std::optional<TimeReport>& report) const {
@@ -89,12 +104,23 @@ private:
     bool better(const Candidate& candidate, const TimeReport& report) const;
     // Keeps the report of a candidate found better for accept; true.
     bool found(const Candidate& candidate, const TimeReport& report) const;
-    // first_improving while current is late; OnCounts under hours with stretches (see
-    // TimedCandidate::floor_rules_out). Inline in first_improving, and on counts in
-    // first_improving_on_counts, compiled apart (see late_scan.hpp).
-    template <bool OnCounts>
-    [[gnu::always_inline]] std::size_t
-    first_improving_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
+
+    // What the late scans ask of this evaluator (see LateScan).
+    struct Judge {
+        const IncrementalEvaluator& evaluator;
+
+        bool improves(const Candidate& candidate) const { return evaluator.improves(candidate); }
+        bool takes(const Candidate& candidate, const std::optional<TimeReport>& report) const {
+            return evaluator.report_improves(candidate, report);
+        }
+        void prefetch(std::size_t i, std::size_t j) const { evaluator.prefetch(i, j); }
+    };
+    // The late scans over current's schedule; only with time inputs.
+    LateScan<Judge> late_scan() const {
+        return {*schedule_, *penalizer_->time_scheduler(), current_, Judge{*this}};
+    }
+    // first_improving while current is late, under hours with stretches (see
+    // TimedCandidate::floor_rules_out): the scans on counts, compiled apart (see LateScan).
     std::size_t
     first_improving_on_counts(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     // first_improving while current is on time, with the travel's sums and bounds.

@@ -2,7 +2,7 @@
 
 #include "output/solution.hpp"
 #include "penalties/time/time_input.hpp"
-#include "solver/current_schedule.hpp"
+#include "solver/fast/current_schedule.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +59,7 @@ private:
     }
     // The prefix carried on to position p from the last state made: the travel there, then
     // either the meeting with current's schedule (true) or the work, kept. Always inline: it is
-    // after's common path, where a call cost more than the step.
+    // after's common path, where a call costs more than the step.
     [[gnu::always_inline]] bool step(const CurrentSchedule& cache,
                                      const TimeScheduler& scheduler,
                                      const Route& r,
@@ -70,8 +70,8 @@ private:
             return true;
         }
         cache.schedule().work(state, scheduler, r[p]);
-        // Field by field: copied whole, the state stayed in memory and its copy read back as
-        // one what the work had stored in parts.
+        // Field by field: copied whole, the state stays in memory and its copy reads back whole
+        // what the work stores in parts.
         State& made = after_[made_++];
         made.end = state.end;
         made.lateness = state.lateness;
@@ -94,7 +94,7 @@ private:
     std::size_t k_ = 0;
     std::int64_t start_ = 0;
     // after_[p - i - k]: after the work at position p, before met_, for the first made_ of them
-    // (sized for a route once: a growing vector's push cost as much as the step)
+    // (sized for a route once: a growing vector's push costs as much as the step)
     std::vector<State> after_;
     std::size_t made_ = 0;
     std::size_t met_ = SIZE_MAX;  // the position reached at current's instant, if any

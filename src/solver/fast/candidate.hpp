@@ -1,7 +1,7 @@
 #pragma once
 
 #include "local_moves/local_moves.hpp"
-#include "output/solution.hpp"
+#include "route.hpp"
 
 #include <cstddef>
 
@@ -9,7 +9,7 @@ namespace ambling_heron {
 
 // One candidate of a scan: `move` applied to current at (i, j). Handed on by reference: a copy of
 // its 32 bytes goes through the stack at every call, written in parts and read back whole, which
-// cost several percent of a timed candidate's time.
+// costs several percent of a timed candidate's time.
 struct Candidate {
     LocalMove move;
     std::size_t i;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "local_moves/local_moves.hpp"
-#include "output/solution.hpp"
+#include "route.hpp"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace ambling_heron {
@@ -25,7 +27,7 @@ struct LegSums {
     // Current's legs from position a to b (a <= b).
     Total between(std::size_t a, std::size_t b) const { return Total(forward[b] - forward[a]); }
 
-    // Past `last`, the last sum that was recomputed, every sum moved by the same amount.
+    // Past `last`, the last sum a refresh recomputes, every sum moves by the same amount.
     struct Shift {
         std::size_t last;
         Total forward;
@@ -135,5 +137,35 @@ template <class Total, class Legs>
     const Total new_legs = Total(inside + legs.from(r[before], r[first]) + leg_out);
     return Total(total - old_legs + new_legs);
 }
+
+// A distance scan's second test of the candidates short enough: none (every one is taken), or a
+// judge with takes(context, j), as TourLength::Judge.
+struct TakesAll {};
+
+// What a distance scan over j reads for every candidate: the legs, current's route and tour
+// total, the distance to beat and the slack below it that the scan's floors keep, and the judge.
+template <class Legs, class Second>
+struct ScanOf {
+    const Legs& legs;
+    const Route& r;
+    std::uint64_t distance;
+    std::uint64_t total;
+    std::int64_t slack;
+    const Second& judge;
+
+    // Whether `move` at (i, j) gives a tour shorter than `distance` that the judge takes.
+    [[gnu::always_inline]] bool shorter(const LegSums<std::uint64_t>& sums,
+                                        LocalMove move,
+                                        std::size_t i,
+                                        std::size_t j) const {
+        const bool short_enough =
+            moved_total<std::uint64_t>(total, sums, legs, r, move, i, j) < distance;
+        if constexpr (std::is_same_v<Second, TakesAll>) {
+            return short_enough;
+        } else {
+            return short_enough && judge.takes(judge.context, j);
+        }
+    }
+};
 
 }  // namespace ambling_heron

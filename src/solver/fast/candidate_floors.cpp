@@ -1,0 +1,106 @@
+#include "solver/fast/candidate_floors.hpp"
+
+#include <algorithm>
+
+namespace ambling_heron {
+
+std::int64_t CandidateFloors::early_rest_floor(std::size_t m, std::int64_t lead) const {
+    if (!cache_.lipschitz()) {
+        return 0;
+    }
+    const std::int64_t rest =
+        current_.time_report->lateness.seconds - cache_.before_work(m).lateness;
+    return std::max<std::int64_t>(0, rest - lead * cache_.late_from(m));
+}
+
+CandidateFloors::SegmentFloor CandidateFloors::segment_floor(State state, std::size_t from) const {
+    const SegmentRuns runs = candidate_.runs();
+    SegmentFloor floor;
+    floor.runs = 0;
+    state.lateness = 0;
+    std::size_t at = candidate_.i;  // the candidate position where run k starts
+    for (std::size_t k = 0; k < runs.count; ++k) {
+        SegmentRun run = runs.runs[k];
+        const std::size_t size = run.size();
+        if (at + size <= from) {
+            at += size;
+            continue;  // passed
+        }
+        if (from > at) {
+            // What is left of the run: backwards, its last positions are visited first.
+            if (run.backward) {
+                run.last -= from - at;
+            } else {
+                run.first += from - at;
+            }
+        }
+        at += size;
+        add_run(floor, state, run.first, run.last, run.backward);
+        const std::size_t leaving = r_[run.backward ? run.first : run.last];
+        if (k + 1 < runs.count) {
+            // Into a run that starts at i or i + 1, whose location a scan over j holds fixed.
+            const SegmentRun& next = runs.runs[k + 1];
+            const std::size_t entering = next.backward ? next.last : next.first;
+            cache_.schedule().travel(
+                state,
+                entering <= candidate_.i + 1
+                    ? cache_.travel_seconds_into(scheduler_, leaving, r_[entering])
+                    : cache_.travel_seconds(scheduler_, leaving, r_[entering]));
+        } else {
+            cache_.travel_on(state,
+                             scheduler_,
+                             leaving,
+                             candidate_.j + 1 < n_ ? r_[candidate_.j + 1] : location(0));
+        }
+    }
+    floor.least = state;
+    return floor;
+}
+
+CandidateFloors::SegmentFloor CandidateFloors::first_floor(State state) const {
+    SegmentFloor floor;
+    floor.runs = 0;
+    // A rotation of its whole segment leaves one run: the generic floor.
+    const bool written = candidate_.i + candidate_.move.amount <= candidate_.j &&
+                         with_kind(candidate_.move.kind, [&](auto kind) {
+                             constexpr LocalMove::Kind K = decltype(kind)::value;
+                             if constexpr (facts(K).written_floor) {
+                                 floor.least = written_floor<K>(state, floor);
+                                 return true;
+                             } else {
+                                 return false;
+                             }
+                         });
+    if (!written) {
+        floor = segment_floor(state, candidate_.i);
+    }
+    return floor;  // one object returned on every path, so built in place
+}
+
+std::int64_t CandidateFloors::counted_bound(State state,
+                                            const SegmentFloor& segment,
+                                            const Cut& cut,
+                                            std::int64_t rest) const {
+    // Bounds on the counts settle nearly every candidate; only the rest are counted.
+    const CountedBounds counted = counted_bounds(segment);
+    const std::int64_t least = state.lateness + counted.least + rest;
+    if (least > cut.current_lateness ||
+        state.lateness + counted.most + rest < cut.current_lateness) {
+        return least;
+    }
+    return state.lateness + counted_lateness(segment) + rest;
+}
+
+std::int64_t CandidateFloors::counted_lateness(const SegmentFloor& floor) const {
+    std::int64_t lateness = 0;
+    for (std::size_t k = 0; k < floor.runs; ++k) {
+        lateness += counted_run(floor.lateness[k], floor.counts[k]);
+    }
+    return lateness;
+}
+
+std::int64_t CandidateFloors::counted_run(std::int64_t lateness, const NightCount& count) const {
+    return counted_run(lateness, cache_.nights_counted(count));
+}
+
+}  // namespace ambling_heron

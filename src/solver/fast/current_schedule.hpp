@@ -1,0 +1,161 @@
+#pragma once
+
+#include "output/solution.hpp"
+#include "penalties/time/schedule_simulation.hpp"
+#include "penalties/time/time_input.hpp"
+#include "penalties/time/whole_seconds.hpp"
+#include "solver/fast/band_counts.hpp"
+#include "solver/fast/candidate.hpp"
+#include "solver/fast/dense_legs.hpp"
+#include "solver/fast/leg_sums.hpp"
+#include "solver/fast/stretches.hpp"
+#include "solver/fast/tour_length.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ambling_heron {
+
+// What a timed candidate needs of current's schedule, in whole seconds: the dense copy of the
+// travel, the sums of current's travel and its legs by position, the state before and after
+// every work, where windows end and where current is late, and the Stretches that settle a
+// stretch past its windows at once.
+class CurrentSchedule {
+public:
+    using State = WholeSecondState;
+
+    // None unless every schedule of a route over the scheduler's first n locations is exact in
+    // whole seconds (see WholeSecondSchedule::make).
+    static std::optional<CurrentSchedule> make(const TimeScheduler& scheduler, std::size_t n);
+
+    // For a new current route `r`, which changed only at positions from..to.
+    void refresh(const TimeScheduler& scheduler, const Route& r, std::size_t from, std::size_t to);
+
+    // The positive seconds of the travel from a to b (zero when it takes no time), from the
+    // dense copy when there is one.
+    std::int64_t
+    travel_seconds(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
+        return travel_copy_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                    : travel_copy_.rows[a * n_ + b];
+    }
+    // The same, read from the transposed copy when there is one: where a scan over j holds b
+    // fixed, the legs into it lie in one row of it.
+    std::int64_t
+    travel_seconds_into(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
+        return travel_copy_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                    : travel_copy_.columns[b * n_ + a];
+    }
+    // The positive seconds of current's leg from position p to p + 1 (p + 1 < n): read in order
+    // where a scan walks current's route, which the dense rows would give from a row each.
+    std::int64_t leg_after(std::size_t p) const { return legs_[p][0]; }
+    // The same for the leg from position p to p + k + 1 (p + k + 1 < n), which a rotation to the
+    // right by k at (i, p + k) travels out of its segment, for k up to skipped_most.
+    static constexpr std::size_t skipped_most = largest_rotation;
+    std::int64_t leg_skipping(std::size_t k, std::size_t p) const { return legs_[p][k]; }
+    // The travel on from loc to next.
+    void travel_on(State& state,
+                   const TimeScheduler& scheduler,
+                   std::size_t loc,
+                   std::size_t next) const {
+        schedule_.travel(state, travel_seconds(scheduler, loc, next));
+    }
+    // The nights of a stretch that a count gives, and the state on the open clock's count (see
+    // Stretches).
+    using NightCount = Stretches::NightCount;
+    using OpenState = Stretches::OpenState;
+    std::int64_t nights_counted(const NightCount& count) const {
+        return stretch_sums_.nights_counted(count);
+    }
+    BandCounts::Bounds nights_bounded(const NightCount& count) const {
+        return stretch_sums_.nights_bounded(count);
+    }
+    // The works at current's positions first..last and the travels between them from a state
+    // past every window of them (see Stretches::pass). Only where stretches().
+    void pass_stretch(State& state,
+                      std::size_t first,
+                      std::size_t last,
+                      bool backward,
+                      NightCount* later = nullptr) const {
+        stretch_sums_.pass(state, schedule_.clock(), first, last, backward, later);
+    }
+    void pass_stretch(OpenState& state,
+                      std::size_t first,
+                      std::size_t last,
+                      bool backward,
+                      NightCount* later) const {
+        stretch_sums_.pass(state, schedule_.clock(), first, last, backward, later);
+    }
+
+    // The state where a candidate's work at position i may start, which visits `location` there
+    // and current's route before it, and the instant its schedule starts: at a new first
+    // location (i = 0), its route start. Inline: every candidate asks it.
+    State start_at(const TimeScheduler& scheduler,
+                   const Solution& current,
+                   std::size_t i,
+                   std::size_t location,
+                   std::int64_t& start) const {
+        if (i == 0) {
+            start = route_start(scheduler, location).seconds;
+            return State{start, 0};
+        }
+        start = current.time_report->start_time.seconds;
+        State state = after_work_[i - 1];
+        travel_on(state, scheduler, current.route[i - 1], location);
+        return state;
+    }
+
+    // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
+    std::int64_t candidate_travel(const TimeScheduler& scheduler,
+                                  const Route& r,
+                                  const Candidate& candidate) const;
+
+    const WholeSecondSchedule& schedule() const { return schedule_; }
+    // Whether the caller's durations are read for every leg (no dense copy).
+    bool reads_durations() const { return travel_copy_.empty(); }
+    // The dense copy of the positive travel seconds, or none.
+    const DenseCopy<std::int32_t>& travel_copy() const { return travel_copy_; }
+    const State& before_work(std::size_t k) const { return before_work_[k]; }
+    const State& after_work(std::size_t k) const { return after_work_[k]; }
+    std::int64_t suffix_last_end(std::size_t k) const { return suffix_last_end_[k]; }
+    std::int64_t prefix_last_end(std::size_t k) const { return prefix_last_end_[k]; }
+    std::int64_t late_from(std::size_t k) const { return late_from_[k]; }
+    bool stretches() const { return stretches_; }
+    bool lipschitz() const { return lipschitz_; }
+
+private:
+    // The parts of refresh, in order: current's legs by position, the states (which give the
+    // position where the new schedule met the old one, or n), the latest window ends and the
+    // late positions; then the stretches.
+    void
+    refresh_legs(const TimeScheduler& scheduler, const Route& r, std::size_t from, std::size_t to);
+    std::size_t refresh_states(const TimeScheduler& scheduler,
+                               const Route& r,
+                               std::size_t from,
+                               std::size_t to);
+    void refresh_window_ends(const Route& r, std::size_t from, std::size_t to, std::size_t met);
+
+    std::size_t n_ = 0;
+    // [p][k]: current's legs p -> p + k + 1, where p + k + 1 < n
+    std::vector<std::array<std::int64_t, skipped_most + 1>> legs_;
+    std::vector<State> before_work_;  // state when the work at position k may start
+    std::vector<State> after_work_;   // state when the travel on from k may start
+    // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
+    // window, and its lateness can only grow with a later start.
+    std::vector<std::int64_t> suffix_last_end_;
+    std::vector<std::int64_t> prefix_last_end_;  // the same over positions 0..k
+    std::vector<std::int64_t> late_from_;        // positions k.. where current is late (n + 1)
+    bool stretches_ = false;                     // the sums of Stretches cannot leave 64 bits
+    // Whether every action ends at most as much later as it starts (monotone, no hours), and the
+    // sums fit: then a lead at a position bounds the lead at every later one.
+    bool lipschitz_ = false;
+    Stretches stretch_sums_;
+    WholeSecondSchedule schedule_;
+    // The positive travel seconds, when all fit in 32 bits (else none): together half the
+    // memory of the caller's durations.
+    DenseCopy<std::int32_t> travel_copy_;
+};
+
+}  // namespace ambling_heron
