@@ -6,11 +6,11 @@
 namespace ambling_heron {
 namespace {
 
+// In order, so that the first value out of range is the one that fails.
 std::vector<Duration> convert_durations(const std::vector<std::uint64_t>& raw) {
-    std::vector<Duration> durations;
-    durations.reserve(raw.size());
-    for (const std::uint64_t value : raw) {
-        durations.push_back(Duration::from_seconds(value));
+    std::vector<Duration> durations(raw.size());
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        durations[k] = Duration::from_seconds(raw[k]);
     }
     return durations;
 }
