@@ -3,6 +3,8 @@
 #include "error.hpp"
 #include "time/instant.hpp"
 
+#include <utility>
+
 namespace ambling_heron {
 namespace {
 
@@ -15,11 +17,14 @@ std::vector<Duration> convert_durations(const std::vector<std::uint64_t>& raw) {
     return durations;
 }
 
-std::vector<std::vector<Duration>> convert_duration_matrix(const RawMatrix& raw) {
+// Each raw row is freed once converted: the call never holds both whole matrices, and the
+// rows converted next can take the memory that the freed ones leave.
+std::vector<std::vector<Duration>> convert_duration_matrix(RawMatrix raw) {
     std::vector<std::vector<Duration>> matrix;
     matrix.reserve(raw.size());
-    for (const auto& row : raw) {
+    for (auto& row : raw) {
         matrix.push_back(convert_durations(row));
+        std::vector<std::uint64_t>().swap(row);
     }
     return matrix;
 }
@@ -59,7 +64,7 @@ std::optional<OperationTimes> convert_operation_times(std::pair<std::uint64_t, s
 std::optional<TimeScheduler> build_time_scheduler(RawTimeInputs inputs) {
     std::optional<std::vector<std::vector<Duration>>> duration_matrix;
     if (inputs.duration_matrix) {
-        duration_matrix = convert_duration_matrix(*inputs.duration_matrix);
+        duration_matrix = convert_duration_matrix(std::move(*inputs.duration_matrix));
         inputs.duration_matrix.reset();
     }
     std::optional<std::vector<Duration>> job_durations;
