@@ -30,6 +30,37 @@ std::string describe_count(std::size_t count, const char* noun) {
 // Whether a conversion lets signal handlers run between items (the rows of a matrix).
 enum class Signals { wait, between_items };
 
+std::uint64_t long_to_u64(PyObject* integer) {
+    const unsigned long long value = PyLong_AsUnsignedLongLong(integer);
+    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+        throw PyErrorSet{};
+    }
+    return value;
+}
+
+// The leading exact ints of an exact list, read into `items` (empty, and reserved for the whole
+// list or it stays empty) in one loop without the item path's calls; returns how many. Reading
+// an exact int, or failing to, runs no Python code, so the list cannot change meanwhile, and
+// each value and error is the one the item path gives (to_u64 on an exact int is long_to_u64).
+Py_ssize_t read_exact_ints(PyObject* list, std::vector<std::uint64_t>& items) {
+    const Py_ssize_t size = PyList_GET_SIZE(list);
+    if (items.capacity() < static_cast<std::size_t>(size)) {
+        return 0;  // a reservation cut short: the item path grows the vector
+    }
+    items.resize(static_cast<std::size_t>(size));
+    std::uint64_t* values = items.data();
+    Py_ssize_t k = 0;
+    for (; k < size; ++k) {
+        PyObject* item = PyList_GET_ITEM(list, k);
+        if (!PyLong_CheckExact(item)) {
+            break;
+        }
+        values[k] = long_to_u64(item);
+    }
+    items.resize(static_cast<std::size_t>(k));
+    return k;
+}
+
 // Checks the object is a sequence other than str and returns its items by iteration.
 template <class Convert>
 auto to_sequence(PyObject* object,
@@ -54,9 +85,13 @@ auto to_sequence(PyObject* object,
         reservations.reserve(items, size);
     }
     if (PyList_CheckExact(object)) {
+        Py_ssize_t k = 0;
+        if constexpr (std::is_same_v<Item, std::uint64_t>) {
+            k = read_exact_ints(object, items);
+        }
         // The steps of the list's own iterator, without one: the length is read again before
         // each item, since converting one may change the list.
-        for (Py_ssize_t k = 0; k < PyList_GET_SIZE(object); ++k) {
+        for (; k < PyList_GET_SIZE(object); ++k) {
             if (signals == Signals::between_items) {
                 check_signals();  // before the item is read: a handler may change the list
             }
@@ -253,14 +288,6 @@ void check_required(const char* function,
                                  describe_count(count, "required positional argument").c_str(),
                                  missing.c_str()));
     }
-}
-
-std::uint64_t long_to_u64(PyObject* integer) {
-    const unsigned long long value = PyLong_AsUnsignedLongLong(integer);
-    if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-        throw PyErrorSet{};
-    }
-    return value;
 }
 
 }  // namespace

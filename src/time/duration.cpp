@@ -6,12 +6,8 @@
 
 namespace ambling_heron {
 
-Duration Duration::from_seconds(std::uint64_t raw) {
-    const auto value = static_cast<std::int64_t>(raw);
-    if (value < -max_seconds || value > max_seconds) {
-        fail("duration seconds out of bounds: " + std::to_string(value));
-    }
-    return Duration{value, 0};
+void Duration::fail_out_of_bounds(std::int64_t seconds) {
+    fail("duration seconds out of bounds: " + std::to_string(seconds));
 }
 
 std::int64_t Duration::whole_microseconds() const {

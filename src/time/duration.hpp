@@ -16,7 +16,14 @@ struct Duration {
     std::int32_t nanos = 0;
 
     // An unsigned input read as signed 64-bit seconds (two's complement); fails outside the range.
-    static Duration from_seconds(std::uint64_t raw);
+    // Inline: the time inputs convert every entry of the duration matrix with it.
+    static Duration from_seconds(std::uint64_t raw) {
+        const auto value = static_cast<std::int64_t>(raw);
+        if (value < -max_seconds || value > max_seconds) {
+            fail_out_of_bounds(value);
+        }
+        return Duration{value, 0};
+    }
     // Whole seconds that are known to be in range.
     static constexpr Duration of_seconds(std::int64_t seconds) { return Duration{seconds, 0}; }
 
@@ -26,6 +33,9 @@ struct Duration {
     std::int64_t whole_seconds() const { return seconds < 0 && nanos > 0 ? seconds + 1 : seconds; }
     // Whole microseconds truncated toward zero; fails when the count does not fit in 64 bits.
     std::int64_t whole_microseconds() const;
+
+    // The failure of from_seconds, out of line.
+    [[noreturn]] static void fail_out_of_bounds(std::int64_t seconds);
 
     bool in_range() const {
         return seconds >= -max_seconds &&

@@ -73,6 +73,30 @@ TEST(TimeInput, SchedulerNeedsAllThreeInputsButChecksEveryOneGiven) {
     EXPECT_FALSE(scheduler->operation_times.has_value());
 }
 
+TEST(TimeInput, DurationMatrixKeepsEveryRowAndFailsAtItsFirstEntryOutOfRange) {
+    constexpr std::uint64_t most = Duration::max_seconds;
+    const std::uint64_t least = static_cast<std::uint64_t>(-Duration::max_seconds);
+    RawTimeInputs inputs;
+    inputs.job_durations = std::vector<std::uint64_t>{0, 0, 0};
+    inputs.time_windows = RawWindows{{}, {}, {}};
+    // Ragged rows, each converted on its own: every entry kept, the bounds themselves in range.
+    inputs.duration_matrix = RawMatrix{{0, most}, {least, 0, 7}, {}};
+    const auto scheduler = build_time_scheduler(inputs);
+    ASSERT_TRUE(scheduler.has_value());
+    ASSERT_EQ(scheduler->duration_matrix.size(), 3U);
+    EXPECT_EQ(scheduler->duration_matrix[0][1], Duration::of_seconds(Duration::max_seconds));
+    EXPECT_EQ(scheduler->duration_matrix[1][0], Duration::of_seconds(-Duration::max_seconds));
+    EXPECT_EQ(scheduler->duration_matrix[1][2], Duration::of_seconds(7));
+    EXPECT_TRUE(scheduler->duration_matrix[2].empty());
+    // One past each bound fails, and in row order the first of them is the one reported.
+    inputs.duration_matrix = RawMatrix{{0, 1}, {2, least - 1, most + 1}, {most + 2}};
+    EXPECT_THROW_MSG(build_time_scheduler(inputs),
+                     "duration seconds out of bounds: -9223372036854776");
+    inputs.duration_matrix = RawMatrix{{0, 1}, {2, 3, most + 1}, {least - 1}};
+    EXPECT_THROW_MSG(build_time_scheduler(inputs),
+                     "duration seconds out of bounds: 9223372036854776");
+}
+
 TEST(TimeInput, FirstFailureInConstructionOrderIsReported) {
     RawTimeInputs inputs;
     inputs.duration_matrix = RawMatrix{{0, 9'223'372'036'854'776}};

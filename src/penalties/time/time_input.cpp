@@ -3,23 +3,28 @@
 #include "error.hpp"
 #include "time/instant.hpp"
 
+#include <utility>
+
 namespace ambling_heron {
 namespace {
 
+// In order, so that the first value out of range is the one that fails.
 std::vector<Duration> convert_durations(const std::vector<std::uint64_t>& raw) {
-    std::vector<Duration> durations;
-    durations.reserve(raw.size());
-    for (const std::uint64_t value : raw) {
-        durations.push_back(Duration::from_seconds(value));
+    std::vector<Duration> durations(raw.size());
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        durations[k] = Duration::from_seconds(raw[k]);
     }
     return durations;
 }
 
-std::vector<std::vector<Duration>> convert_duration_matrix(const RawMatrix& raw) {
+// Each raw row is freed once converted: the call never holds both whole matrices, and the
+// rows converted next can take the memory that the freed ones leave.
+std::vector<std::vector<Duration>> convert_duration_matrix(RawMatrix raw) {
     std::vector<std::vector<Duration>> matrix;
     matrix.reserve(raw.size());
-    for (const auto& row : raw) {
+    for (auto& row : raw) {
         matrix.push_back(convert_durations(row));
+        std::vector<std::uint64_t>().swap(row);
     }
     return matrix;
 }
@@ -59,7 +64,7 @@ std::optional<OperationTimes> convert_operation_times(std::pair<std::uint64_t, s
 std::optional<TimeScheduler> build_time_scheduler(RawTimeInputs inputs) {
     std::optional<std::vector<std::vector<Duration>>> duration_matrix;
     if (inputs.duration_matrix) {
-        duration_matrix = convert_duration_matrix(*inputs.duration_matrix);
+        duration_matrix = convert_duration_matrix(std::move(*inputs.duration_matrix));
         inputs.duration_matrix.reset();
     }
     std::optional<std::vector<Duration>> job_durations;
