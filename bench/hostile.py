@@ -96,15 +96,19 @@ def huge_jobs(n: int, seed: int = 2) -> dict[str, object]:
     return day(n, seed, jobs=jobs, hours=None)
 
 
-def travel_sentinels(n: int, seed: int = 2) -> dict[str, object]:
-    """'No road' in the travel times: every 7th leg out of each location takes 950 years, so that
-    the longest legs out of n locations sum past the instant range from n = 276 on."""
+def travel_sentinels(
+    n: int, seed: int = 2, every: int = 13, hours: tuple[int, int] | None = None
+) -> dict[str, object]:
+    """'No road' in the travel times: every 13th leg out of each location takes 950 years, so that
+    the longest legs out of n locations sum past the instant range from n = 276 on, while the
+    routes the search meets stay inside it (under hours, whose nights stretch each such leg
+    2.7 times, from about 800 locations on they do not: the call fails)."""
     legs = uniform_matrix(n, seed, 60, 3600)
     for a in range(n):
         for b in range(n):
-            if a != b and (a + b) % 7 == 0:
+            if a != b and (a + b) % every == 0:
                 legs[a][b] = 3 * 10**10
-    return {**day(n, seed), "duration_matrix": legs}
+    return {**day(n, seed, hours=hours), "duration_matrix": legs}
 
 
 def legs_of_1e17(n: int, seed: int = 2) -> dict[str, object]:
@@ -140,7 +144,7 @@ FAMILIES: dict[str, Callable[..., dict[str, object]]] = {
     "legs of 10^17 on every 7th row": legs_of_1e17,
     "entries past 32 bits": past_32_bits,
     "no road: every 7th leg 10^17": no_road,
-    "travel of 950 years on every 7th leg": travel_sentinels,
+    "travel of 950 years on every 13th leg": travel_sentinels,
     "three windows, the last in 9999": several_far,
     "to 9999, jobs of zero": far_zero_jobs,
     "to 9999, one open second a day": far_one_open_second,

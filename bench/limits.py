@@ -89,7 +89,7 @@ def hostile_runs(sizes: list[int], timeout: float) -> None:
             worst = max(worst, figures["wall"])
             cells.append(f"{figures['wall']:.2f} s{'!' if 'error' in figures else ''}")
         print(f"  {name:40}" + "".join(f"{cell:>15}" for cell in cells), flush=True)
-    print("  (!: the call fails: every tour passes 2^64 - 1)")
+    print("  (!: the call fails with the internal error: every tour passes 2^64 - 1)")
     print(f"  longest: {worst:.2f} s, {'within' if worst <= 3 else 'past'} the 3 s of the figure")
 
 

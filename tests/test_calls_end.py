@@ -102,7 +102,11 @@ def hostile_family(name):
 @posix_only
 @pytest.mark.parametrize(
     "family, n, options",
-    [("far_window", 500, {}), ("no_road", 1500, {"every": 11}), ("travel_sentinels", 500, {})],
+    [
+        ("far_window", 500, {}),
+        ("no_road", 1500, {"every": 11}),
+        ("travel_sentinels", 500, {"every": 7, "hours": (8 * 3600, 17 * 3600)}),
+    ],
 )
 def test_a_time_limit_bounds_calls_the_search_once_spent_minutes_on(alarm, family, n, options):
     inputs = hostile_family(family)(n, **options)

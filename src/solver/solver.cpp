@@ -51,12 +51,11 @@ std::mt19937_64& thread_generator() {
 // while the look (a function call and a flag read) stays out of the figures.
 constexpr std::size_t incremental_interrupt_chunk = 256;
 constexpr std::uint64_t full_interrupt_mask = 7;
-// Of those looks, the ones at which a scan under a time limit reads the clock: every one in a
-// full scan, where eight evaluations take far longer than a read; one in 64 chunks of an
-// incremental scan, a read per 16,384 candidates or per a few thousand at the least, which keeps
-// the reads out of the figures (chunks end early at every i and at every accepted move).
-constexpr std::uint64_t full_clock_mask = 0;
-constexpr std::uint64_t incremental_clock_mask = 63;
+// Under a time limit a full scan reads the clock at each of those looks, where eight evaluations
+// take far longer than a read, and an incremental one at the first look after every 16,384
+// candidates judged: a few milliseconds of the slowest timed candidates, and few enough reads to
+// stay out of the figures.
+constexpr std::uint64_t incremental_clock_candidates = 16'384;
 
 }  // namespace
 
@@ -132,10 +131,9 @@ void Solver::solve(const std::function<void()>& check_interrupt) {
     time_taken_ = elapsed();
 }
 
-bool Solver::scan_out_of_time(std::uint64_t mask) {
-    if (scans_timed_ && !out_of_time_ && (scan_looks_++ & mask) == 0) {
-        out_of_time_ = limit_passed();
-    }
+bool Solver::scan_out_of_time() {
+    out_of_time_ = limit_passed();
+    next_clock_read_ = candidates_ + incremental_clock_candidates;
     return out_of_time_;
 }
 
@@ -164,7 +162,7 @@ bool Solver::scan_incremental(LocalMove move, std::size_t gap) {
                 j = end;
             }
             look_for_interrupt();
-            if (scan_out_of_time(incremental_clock_mask)) {
+            if (scans_timed_ && candidates_ >= next_clock_read_ && scan_out_of_time()) {
                 return improved;
             }
         }
@@ -179,7 +177,7 @@ bool Solver::scan_in_full(LocalMove move, std::size_t gap) {
         for (std::size_t j = i + gap + 1; j < n; ++j) {
             if (((candidates_ + 1) & full_interrupt_mask) == 0) {
                 look_for_interrupt();
-                if (scan_out_of_time(full_clock_mask)) {
+                if (scans_timed_ && scan_out_of_time()) {
                     return improved;
                 }
             }

@@ -40,7 +40,7 @@ public:
     // recorded, and may throw to end the search.
     //
     // With a time limit the scans read the clock as well, at some of their looks for interrupts
-    // (every 8 candidates evaluated in full, every 16,384 or so incrementally), and once the
+    // (every 8 candidates evaluated in full, every 16,384 judged incrementally), and once the
     // limit has passed the scan ends there and the sweep with it: on some inputs one sweep takes
     // minutes, which a check before each sweep alone would let run past any limit. The rest of
     // the search goes as before: the descent is compared with the best and the search ends.
@@ -68,9 +68,9 @@ private:
             (*check_interrupt_)();
         }
     }
-    // Within a scan, at every (mask + 1)-th call: whether the time limit has passed, while the
-    // search runs with one; sticky, so that the sweep's later scans end at once.
-    bool scan_out_of_time(std::uint64_t mask);
+    // Within a scan, while the search runs with a time limit: whether it has passed, read from
+    // the clock; remembered, so that the sweep's later scans end at once.
+    bool scan_out_of_time();
     // run_move's scan on the incremental evaluator, and with every candidate evaluated in full.
     bool scan_incremental(LocalMove move, std::size_t gap);
     bool scan_in_full(LocalMove move, std::size_t gap);
@@ -91,9 +91,9 @@ private:
     Duration time_taken_;
     std::uint64_t candidates_ = 0;
     const std::function<void()>* check_interrupt_ = nullptr;  // set while solve runs
-    bool scans_timed_ = false;  // scans read the clock: a time limit, while solve runs
-    bool out_of_time_ = false;  // a scan found the limit passed
-    std::uint64_t scan_looks_ = 0;
+    bool scans_timed_ = false;           // scans read the clock: a time limit, while solve runs
+    bool out_of_time_ = false;           // a scan found the limit passed
+    std::uint64_t next_clock_read_ = 0;  // in candidates judged, for incremental scans
     std::optional<IncrementalEvaluator> incremental_;
     // Recycled buffer for candidate routes, so a scan allocates nothing per candidate.
     Route scratch_;
