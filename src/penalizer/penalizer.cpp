@@ -8,24 +8,14 @@
 namespace ambling_heron {
 // Legs in route order, the return leg last, so the first failing lookup is the one reported.
 TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix) {
-    TourDistance tour;
-    const std::size_t n = route.size();
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        const std::uint64_t leg = matrix.distance(route[k], route[k + 1]);
-        if (__builtin_add_overflow(tour.distance, leg, &tour.distance)) {
-            tour.overflow = true;
-        }
-    }
-    // An empty route fails here, at index 0 of length 0.
+    // An empty route fails here, at index 0 of length 0; a route that is not fails no lookup
+    // sooner for taking its first location first.
     const std::size_t first = at(route, 0);
-    const std::uint64_t back = matrix.distance(route[n - 1], first);
-    if (__builtin_add_overflow(tour.distance, back, &tour.distance)) {
-        tour.overflow = true;
-    }
-    if (tour.overflow) {
-        tour.distance = UINT64_MAX;
-    }
-    return tour;
+    return closed_tour_distance(
+        route.size(),
+        first,
+        [&](std::size_t k) { return route[k]; },
+        [&](std::size_t a, std::size_t b) { return matrix.distance(a, b); });
 }
 
 Penalizer::Penalizer(DistanceMatrix distance_matrix, std::optional<TimeScheduler> time_scheduler)

@@ -71,4 +71,25 @@ struct TourDistance {
 };
 TourDistance tour_distance(const Route& route, const DistanceMatrix& matrix);
 
+// The same sum over a tour of n > 0 locations that starts at `first`, with location(k) at
+// position k and `leg(a, b)` the leg a -> b: what tour_distance sums, for a route that need not
+// be built (a candidate's, read from current's).
+template <class Location, class Leg>
+TourDistance closed_tour_distance(std::size_t n, std::size_t first, Location location, Leg leg) {
+    TourDistance tour;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (__builtin_add_overflow(
+                tour.distance, leg(location(k), location(k + 1)), &tour.distance)) {
+            tour.overflow = true;
+        }
+    }
+    if (__builtin_add_overflow(tour.distance, leg(location(n - 1), first), &tour.distance)) {
+        tour.overflow = true;
+    }
+    if (tour.overflow) {
+        tour.distance = UINT64_MAX;
+    }
+    return tour;
+}
+
 }  // namespace ambling_heron

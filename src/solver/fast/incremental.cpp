@@ -208,17 +208,11 @@ bool IncrementalEvaluator::better(const Candidate& candidate, const TimeReport& 
                found(candidate, report);
     }
     // Sums may saturate: walk the candidate's legs as a full evaluation would.
-    const std::size_t n = current_.route.size();
-    TourDistance tour;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::uint64_t leg =
-            matrix.rows[candidate.location(current_.route, k)]
-                       [candidate.location(current_.route, k + 1 < n ? k + 1 : 0)];
-        tour.overflow = __builtin_add_overflow(tour.distance, leg, &tour.distance) || tour.overflow;
-    }
-    if (tour.overflow) {
-        tour.distance = UINT64_MAX;
-    }
+    const auto location = [&](std::size_t k) { return candidate.location(current_.route, k); };
+    const TourDistance tour = closed_tour_distance(
+        current_.route.size(), location(0), location, [&](std::size_t a, std::size_t b) {
+            return matrix.rows[a][b];
+        });
     return Penalizer::compare_distances(
                tour.distance, tour.overflow, current_.distance, current_.distance_overflow) < 0 &&
            found(candidate, report);
