@@ -203,9 +203,9 @@ def bench_tables(path: Path) -> str:
     context = data.get("context", {})
     lines = [
         f"From `{shown}`, written by `make bench` on {context.get('date', 'an unknown date')}"
-        f" ({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
-        f" {context.get('library_build_type', 'unknown')} build of Google Benchmark;"
-        f" the core itself in a release build).",
+        f" ({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz;"
+        f" the Google Benchmark library reports a {context.get('library_build_type', 'unknown')}"
+        " build of itself).",
         "",
         "| benchmark | wall time | CPU time | of |",
         "|---|---:|---:|---|",
