@@ -127,8 +127,9 @@ def _time(value: float, unit: str) -> str:
 
 
 def bench_results(folder: Path) -> str:
-    """Every Google Benchmark JSON file in the folder, latest.json first, then the gaps of
-    every JSON-lines file of quality runs (bench/search_quality.py)."""
+    """Every JSON file in the folder, latest.json (the results file of `make bench`) first, each
+    either that results file or Google Benchmark's own JSON output; then the gaps of every
+    JSON-lines file of quality runs (bench/search_quality.py)."""
     paths = sorted(folder.glob("*.json"), key=lambda path: (path.name != "latest.json", path.name))
     sections = [bench_tables(path) for path in paths] or [bench_tables(folder / "latest.json")]
     sections += [quality_tables(path) for path in sorted(folder.glob("*.jsonl"))]
@@ -188,6 +189,67 @@ def quality_tables(path: Path) -> str:
     return "\n".join(lines) + "\n"
 
 
+def _number(value: float) -> str:
+    return f"{value:,.0f}" if abs(value) >= 1000 else f"{value:.3g}"
+
+
+def _counter(name: str, value: float) -> str:
+    # Google Benchmark's inverted rates (per_candidate, per_descent) are seconds per item.
+    if name.startswith("per_"):
+        return f"{_time(value, 's')} a {name.removeprefix('per_')}"
+    return f"{name.replace('_', ' ')} {_number(value)}"
+
+
+def _label(group: str) -> str:
+    return group.replace("_per_second", " a second").removesuffix("_seconds").replace("_", " ")
+
+
+def _figure(group: str, value: float) -> str:
+    if group.endswith("_seconds"):
+        return _time(value, "s")
+    return _number(value)
+
+
+def results_tables(shown: Any, data: dict[str, Any]) -> str:
+    """Markdown for the results file of `make bench` (bench/results.py): the commit and the
+    machine, each core benchmark's median with its counters, and the end-to-end figures."""
+    machine = data.get("machine", {})
+    load = machine.get("load_avg")
+    lines = [
+        f"From `{shown}`, written by `make bench` at commit `{data.get('commit', '?')}` on"
+        f" {data.get('date', 'an unknown date')} ({machine.get('cpus', '?')} CPUs at"
+        f" {machine.get('mhz_per_cpu', '?')} MHz"
+        + (f", load average {', '.join(f'{x:.2f}' for x in load)}" if load else "")
+        + f"; the Google Benchmark library reports a {machine.get('library_build_type', '?')}"
+        " build of itself). Times are medians of the repetitions.",
+        "",
+        "| benchmark | wall time | CPU time | counters |",
+        "|---|---:|---:|---|",
+    ]
+    for name, figures in data["solver_bench"].items():
+        unit = figures.get("time_unit", "ns")
+        counters = ", ".join(
+            _counter(key, value)
+            for key, value in figures.items()
+            if key not in {"real_time", "cpu_time", "time_unit"}
+        )
+        lines.append(
+            f"| `{name}` | {_time(figures['real_time'], unit)} |"
+            f" {_time(figures['cpu_time'], unit)} | {counters} |"
+        )
+    end_to_end = data.get("end_to_end", {})
+    if end_to_end:
+        lines += ["", "Through Python (`bench/end_to_end.py`):", ""]
+        lines += ["| figure | value |", "|---|---:|"]
+        for group, figures in end_to_end.items():
+            if isinstance(figures, dict):
+                for name, value in figures.items():
+                    lines.append(f"| {_label(group)}, {name} | {_figure(group, value)} |")
+            else:
+                lines.append(f"| {_label(group)} | {_figure(group, figures)} |")
+    return "\n".join(lines) + "\n"
+
+
 def bench_tables(path: Path) -> str:
     """Markdown for a Google Benchmark JSON file: the machine, then one row per benchmark with
     its median (or its single run) of wall and CPU time."""
@@ -198,8 +260,10 @@ def bench_tables(path: Path) -> str:
             "site is built again.\n"
         )
     data = json.loads(path.read_text())
+    if isinstance(data, dict) and "solver_bench" in data:
+        return results_tables(shown, data)
     if not isinstance(data, dict) or "benchmarks" not in data:
-        return f"`{shown}` is not in Google Benchmark's JSON format; read it as it is.\n"
+        return f"`{shown}` is in neither format this page reads; read it as it is.\n"
     context = data.get("context", {})
     lines = [
         f"From `{shown}`, written by `make bench` on {context.get('date', 'an unknown date')}"

@@ -134,7 +134,7 @@ def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
         "| `plain` | 1.5 ms | 1.4 ms | one run of 10 iterations |",
     ]
     assert "on 2027-01-03T17:00:00+00:00 (15 CPUs" in page
-    assert "other.json` is not in Google Benchmark's JSON format" in page
+    assert "other.json` is in neither format this page reads" in page
     assert "No data file yet" in hooks.bench_results(tmp_path / "empty")
 
 
@@ -184,3 +184,38 @@ def test_the_readmes_links_reach_files_of_the_repository():
     assert len(local) >= 10
     for link in local:
         assert (ROOT / link).exists() or link.removeprefix("docs/") in later, link
+
+
+def test_the_benchmarks_page_reads_the_results_file_of_make_bench(tmp_path):
+    hooks = _hooks()
+    results = {  # the layout bench/results.py writes
+        "commit": "0123456789ab",
+        "date": "2027-01-03T17:00:00+00:00",
+        "machine": {"cpus": 2, "mhz_per_cpu": 3000, "load_avg": [1.0, 0.5, 0.25]},
+        "solver_bench": {
+            "distance_only/n:200": {
+                "real_time": 1.5,
+                "cpu_time": 1.25,
+                "time_unit": "ms",
+                "candidates": 320000.0,
+                "per_candidate": 4.5e-09,  # an inverted rate: seconds a candidate
+            }
+        },
+        "end_to_end": {
+            "descent_seconds": {"distance only n=50": 0.0012},
+            "descents_per_second": {"distance only n=100": 1100.4},
+            "time_limit_seconds": 5,
+        },
+    }
+    (tmp_path / "latest.json").write_text(json.dumps(results))
+    page = hooks.bench_results(tmp_path)
+    rows = [line for line in page.splitlines() if line.startswith("| ") and "---" not in line]
+    assert rows == [
+        "| benchmark | wall time | CPU time | counters |",
+        "| `distance_only/n:200` | 1.5 ms | 1.25 ms | candidates 320,000, 4.5 ns a candidate |",
+        "| figure | value |",
+        "| descent, distance only n=50 | 1.2 ms |",
+        "| descents a second, distance only n=100 | 1,100 |",
+        "| time limit | 5 s |",
+    ]
+    assert "at commit `0123456789ab` on 2027-01-03T17:00:00+00:00 (2 CPUs at 3000 MHz" in page
