@@ -103,7 +103,7 @@ class BestOf:
 
     @property
     def descents(self) -> int:
-        """Descents started over every solve that succeeded."""
+        """Descents over every search that returned."""
         return sum(result.iterations for result in self.results)
 
 
@@ -122,8 +122,9 @@ def best_of(
     `inputs` are solve()'s keyword arguments of the instance; `time_limit` (seconds) and
     `iterations` bound each search as they bound search(). Search j gets the seed `seed + j`,
     so a seed and an iteration budget give the same outcome on every run; without a seed the k
-    seeds are drawn from the operating system's randomness. The best is kept by the module's order (lateness, traveling time,
-    duration, waiting time, distance; ties keep the earliest search).
+    seeds are drawn from the operating system's randomness. The best is kept by the module's
+    order (lateness, traveling time, duration, waiting time, distance; ties keep the earliest
+    search).
 
     Without an executor the searches run in worker processes, at most `workers` at once
     (default: the machine's core count, os.cpu_count()), one process per search, so that a
@@ -131,7 +132,8 @@ def best_of(
     names the signal. `executor` takes any concurrent.futures.Executor instead (a
     ProcessPoolExecutor, a ThreadPoolExecutor, or Dask's `Client.get_executor()` to spread the
     searches over a cluster); each future's outcome is kept on its own, and an exception of one
-    (a broken pool, a cancelled task) becomes that search's Failure.
+    (a broken pool, a cancelled task) becomes that search's Failure. Ctrl-C ends every worker
+    process still running and raises KeyboardInterrupt.
     """
     if isinstance(k, bool) or not isinstance(k, int) or k < 1:
         raise ValueError(f"k is {k!r}: expected at least one search")

@@ -43,6 +43,12 @@ _STALL_DEFAULT = 200
 _PIECE_LENGTH = 40
 _WHOLE_FACTOR = 8.0
 _WHOLE_CAP = 1.0
+# Every 30 descents without a new best the search leaves the best's basin: eight kicks of the
+# best at once, descended, become the current route whatever they give.
+_ESCAPE_AFTER = 30
+_ESCAPE_KICKS = 8
+# The share of whole-route kicks that exchange two short segments far apart.
+_FAR_SHARE = 0.1
 # Descents without a new best after which a best found on a piece is descended as a whole, and
 # after which the search goes on from the best rather than from an equal route it drifted to.
 _POLISH_AFTER = 20
@@ -99,6 +105,12 @@ class _Instance:
     def descend(self, route: Sequence[int]) -> Result:
         """One descent of the module from `route`, in the caller's labels."""
         return _mapped(ambling_heron.solve(**self.relabelled(route)), route)
+
+    def descend_within(self, route: Sequence[int], seconds: int) -> Result:
+        """The module's search from `route` under its own limit of whole seconds: a descent
+        that the limit cuts short between two sweeps, or, when it ends first, descents from
+        random routes until the limit, the best kept."""
+        return _mapped(ambling_heron.solve(**self.relabelled(route), time_limit=seconds), route)
 
 
 class _Pieces:
@@ -260,17 +272,23 @@ def _work(result: Result) -> dict[int, tuple[int, int]]:
     return work
 
 
+def _integers(value: Any, dimensions: int) -> Any:
+    """The value as a numpy array of integers of that many dimensions, or None."""
+    if np is None:
+        return None
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError, OverflowError):
+        return None
+    return array if array.ndim == dimensions and array.dtype.kind in "iu" else None
+
+
 def _matrix(value: Any, n: int) -> Any:
     if np is not None and not isinstance(value, np.ndarray | list | tuple):
         value = list(value)
-    if np is not None:
-        try:
-            array = np.asarray(value)
-        except (ValueError, TypeError, OverflowError):
-            array = None
-        if array is not None and array.ndim == 2 and array.dtype.kind in "iu":
-            if array.shape[0] == n and array.shape[1] >= n:
-                return np.ascontiguousarray(array[:, :n])
+    array = _integers(value, 2)
+    if array is not None and array.shape[0] == n and array.shape[1] >= n:
+        return np.ascontiguousarray(array[:, :n])
     rows = [list(row) for row in value]
     for k, row in enumerate(rows[:n]):
         if len(row) < n:
@@ -281,14 +299,8 @@ def _matrix(value: Any, n: int) -> Any:
 
 
 def _vector(value: Any, n: int) -> Any:
-    if np is not None:
-        try:
-            array = np.asarray(value)
-        except (ValueError, TypeError, OverflowError):
-            array = None
-        if array is not None and array.ndim == 1 and array.dtype.kind in "iu":
-            return np.ascontiguousarray(array[:n])
-    return list(value)[:n]
+    array = _integers(value, 1)
+    return list(value)[:n] if array is None else np.ascontiguousarray(array[:n])
 
 
 def _take(matrix: Any, route: Sequence[int]) -> Any:
@@ -383,9 +395,78 @@ def kick(route: list[int], rng: random.Random) -> list[int]:
         shuffled = list(route)
         rng.shuffle(shuffled)
         return shuffled
-    if rng.random() < 0.1:
+    if rng.random() < _FAR_SHARE:
         return _segment_swap(route, rng)
     return _double_bridge(route, rng, 50)
+
+
+class _Expired(Exception):
+    """The search's time limit passed during a descent of the whole route."""
+
+
+class _Deadline:
+    """Ends a descent of the whole route that runs past the search's time limit.
+
+    The module reads signals during its scans, so a SIGALRM at the limit stops it there. The
+    alarm cuts only descents of the whole route (cut()); elsewhere it only marks the limit as
+    passed, so that no record of the search is left half updated. It arms only in the main
+    thread and only where nobody else uses SIGALRM or the real-time interval timer; elsewhere
+    a call may run past its limit by a descent.
+    """
+
+    def __init__(self, seconds: float | None) -> None:
+        self.seconds = seconds
+        self.expired = False
+        self._armed = False
+        self._cutting = False
+
+    def __enter__(self) -> _Deadline:
+        usable = (
+            self.seconds is not None
+            and self.seconds > 0
+            and hasattr(signal, "setitimer")
+            and threading.current_thread() is threading.main_thread()
+            and signal.getsignal(signal.SIGALRM) == signal.SIG_DFL
+            and signal.getitimer(signal.ITIMER_REAL) == (0.0, 0.0)
+        )
+        if usable:
+            assert self.seconds is not None
+            signal.signal(signal.SIGALRM, self._ring)
+            signal.setitimer(signal.ITIMER_REAL, self.seconds)
+            self._armed = True
+        return self
+
+    def rearm(self, seconds: float) -> None:
+        """Another `seconds` from now, for the descent that makes the best a local optimum."""
+        if self._armed:
+            self.expired = False
+            signal.setitimer(signal.ITIMER_REAL, max(seconds, 1e-3))
+
+    def _ring(self, signum: int, frame: Any) -> None:
+        self.expired = True
+        if self._cutting:
+            raise _Expired
+
+    def cut(self) -> _Cutting:
+        return _Cutting(self)
+
+    def __exit__(self, *exc: object) -> None:
+        if self._armed:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, signal.SIG_DFL)
+
+
+class _Cutting:
+    def __init__(self, deadline: _Deadline) -> None:
+        self._deadline = deadline
+
+    def __enter__(self) -> None:
+        if self._deadline.expired:
+            raise _Expired
+        self._deadline._cutting = True
+
+    def __exit__(self, *exc: object) -> None:
+        self._deadline._cutting = False
 
 
 class _Interrupts:
@@ -484,23 +565,39 @@ def search(
     """An iterated local search above the module's descent.
 
     The first descent starts from `initial_route` or, without one, is the module's own from the
-    identity route. Then, repeatedly, the best route found is kicked (a double bridge within 50
-    positions, at times an exchange of two short segments far apart) and descended again
-    (descend()); a descent at least as good as the current route (by the module's order:
-    lateness, traveling time, duration, waiting time, distance) becomes the current route, and
-    after a stretch without a new best the search goes on from the best.
+    identity route. Then, repeatedly, the current route is kicked and descended again, and a
+    result at least as good as the current route (by the module's order: lateness, traveling
+    time, duration, waiting time, distance) becomes the current route:
 
-    Stops before a descent once `time_limit` seconds (fractions allowed) have passed or
-    `iterations` descents have run, whichever comes first; a descent under way is finished, so
-    a call may run past its limit by one descent. With neither, it stops after 200 descents in
-    a row without a new best. For a seed and an iteration budget the result is the same on every
-    run; a time limit makes the count of descents depend on the machine.
+    - mostly, on routes of more than about 160 locations without operating hours and with one
+      window each, a piece of 40 locations is kicked (a double bridge) and descended as an
+      instance of its own between its two fixed neighbours, and the whole route is kept only
+      when the piece is better;
+    - otherwise the whole route is kicked (a double bridge within 50 positions, at times an
+      exchange of two short segments far apart) and descended (descend());
+    - after 20 descents without a new best, a best found on a piece is descended as a whole;
+      after 30, eight kicks of the best at once, descended, become the current route whatever
+      they give; after 50, the search goes on from the best. On pieces these counts are of
+      descents of the whole route, each worth the pieces that cost as much.
+
+    Stops once `time_limit` seconds (fractions allowed) have passed or `iterations` descents (of
+    the whole route or of a piece) have run, whichever comes first. At the limit a descent of
+    the whole route under way is dropped (by SIGALRM, in the main thread where nobody else uses
+    it; elsewhere it is finished), except a first descent, which the module then makes again
+    under its own limit of one second; a best found on a piece may take a tenth of the limit
+    more to be descended as a whole. So a call ends about at its limit, or one second past it
+    when even the first descent takes longer. With neither, it stops after 200 descents in a
+    row without a new best. For a seed and an iteration budget the
+    result is the same on every run; a time limit makes the count of descents depend on the
+    machine. The best returned has the module's figures and schedule, in the caller's labels,
+    and is a local optimum of the module's descent unless the limit or Ctrl-C left no time for
+    its last descent.
 
     Ctrl-C returns the best found so far with `interrupted` true; a second Ctrl-C raises
-    KeyboardInterrupt. `progress` shows elapsed time, descents and the best figures (with tqdm
-    when it is installed, else a line on stderr each second); `callback(best)` is called on every
-    new best. The result's `iterations` counts the search's descents, its
-    `time_taken_microseconds` the whole search.
+    KeyboardInterrupt. `progress` shows elapsed time, descents and the best's lateness,
+    traveling time and distance (with tqdm when it is installed, else a line on stderr each
+    second); `callback(best)` is called on every new best. The result's `iterations` counts the
+    search's descents, its `time_taken_microseconds` the whole search.
     """
     started = time.perf_counter()
     if time_limit is not None and not (isinstance(time_limit, int | float) and time_limit >= 0):
@@ -523,6 +620,12 @@ def search(
     current = best
     pieces = instance.pieces
     whole_share = min(_WHOLE_CAP, _WHOLE_FACTOR * (_PIECE_LENGTH / instance.n) ** 2)
+    # The stretches without a new best count descents of the whole route: where pieces are cut,
+    # 1 / whole_share of them cost about one.
+    per_whole = 1 / whole_share if pieces is not None else 1
+    polish_after = round(_POLISH_AFTER * per_whole)
+    escape_after = round(_ESCAPE_AFTER * per_whole)
+    back_to_best = round(_BACK_TO_BEST * per_whole)
     work = _work(current)
     piece = False  # whether the last descent was one of a piece
     polished = True  # whether the best is the end of a descent of the whole route
@@ -546,24 +649,41 @@ def search(
     def evaluated(result: Result) -> Result:
         return instance.evaluate(result.route)
 
-    with _Interrupts() as interrupts:
+    with _Interrupts() as interrupts, _Deadline(time_limit) as deadline:
         try:
-            while not ended():
-                piece = polishing = False
+            while not ended() and not deadline.expired:
+                piece = polishing = escape = False
                 exact = True
                 updates: dict[int, tuple[int, int]] | None = None
                 if descents == 0:
-                    found = instance.descend(list(range(instance.n)) if start is None else start)
-                elif not polished and (since_best >= _POLISH_AFTER or last()):
-                    found = instance.descend(best.route)
+                    first = list(range(instance.n)) if start is None else start
+                    try:
+                        with deadline.cut():
+                            found = instance.descend(first)
+                    except _Expired:
+                        # A first descent longer than the whole limit: the module's own search
+                        # from the same route under a limit of one second, which ends the
+                        # descent between two sweeps, rather than the route it started from.
+                        found = instance.descend_within(first, 1)
+                elif not polished and (since_best >= polish_after or last()):
+                    with deadline.cut():
+                        found = instance.descend(best.route)
                     polishing = True
+                elif not last() and since_best and since_best % escape_after == 0:
+                    escape = True
+                    kicked = best.route
+                    for _ in range(_ESCAPE_KICKS):
+                        kicked = kick(kicked, rng)
+                    with deadline.cut():
+                        found = instance.descend(kicked)
                 elif pieces is not None and not last() and rng.random() >= whole_share:
                     piece = True
                     proposed = pieces.proposal(current, work, rng, _PIECE_LENGTH)
                     found, updates = (current, None) if proposed is None else proposed
                     exact = updates is None
                 else:
-                    found = instance.descend(kick(current.route, rng))
+                    with deadline.cut():
+                        found = instance.descend(kick(current.route, rng))
                 descents += 1
                 since_best += 1
                 if not best_exact and rank(found)[:2] == rank(best)[:2] and found is not best:
@@ -592,15 +712,17 @@ def search(
                         callback(replace(best, iterations=descents))
                     report.update(time.perf_counter() - started, descents, best)
                 else:
-                    if found is not current and rank(found) <= rank(current):
+                    if found is not current and (escape or rank(found) <= rank(current)):
                         current = found
                         work = _work(current)
                     report.update(time.perf_counter() - started, descents, best)
-                if since_best and since_best % _BACK_TO_BEST == 0:
+                if since_best and since_best % back_to_best == 0:
                     if not best_exact:
                         best, best_exact = evaluated(best), True
                     current = best
                     work = _work(current)
+        except _Expired:
+            pass  # the descent that the limit cut short is dropped: the best is kept
         except KeyboardInterrupt:
             if not interrupts.stopped:
                 raise
@@ -608,11 +730,24 @@ def search(
         except BaseException:
             report.close(time.perf_counter() - started, descents, best)
             raise
-    if not polished:
-        # A best found on a piece beats every descent's, but only a descent of the whole route
-        # from it makes it a local optimum of the module's moves, with the module's figures.
-        best = instance.descend(best.route)
-        descents += 1
+        if not polished and interrupted:
+            if not best_exact:
+                best = evaluated(best)  # after Ctrl-C, at once: no descent of the whole route
+        elif not polished:
+            # A best found on a piece beats every descent's, but only a descent of the whole
+            # route from it makes it a local optimum of the module's moves, with the module's
+            # figures. Past the limit it may take a tenth of the limit more, or it is left out
+            # and the best evaluated as it is.
+            if deadline.expired:
+                assert time_limit is not None
+                deadline.rearm(max(0.1 * time_limit, 0.05))
+            try:
+                with deadline.cut():
+                    best = instance.descend(best.route)
+                descents += 1
+            except _Expired:
+                if not best_exact:
+                    best = evaluated(best)
     report.close(time.perf_counter() - started, descents, best)
     elapsed = round((time.perf_counter() - started) * 1e6)
     return replace(

@@ -116,13 +116,15 @@ def legs_of_1e17(n: int, seed: int = 2) -> dict[str, object]:
     return {"distance_matrix": legs}
 
 
-def no_road(n: int, seed: int = 2) -> dict[str, object]:
+def no_road(n: int, seed: int = 2, every: int = 7) -> dict[str, object]:
     """Distances alone, every 7th leg out of each location 10^17 among legs of up to 1,000: tours
-    that avoid them fit in 64 bits, n times the largest does not."""
+    that avoid them fit in 64 bits, n times the largest does not. (From n = 1,291 on, the routes
+    the search starts from pass 2^64 - 1, and rank alike with every tour one move away: the
+    call fails unless a restart finds one that fits.)"""
     legs = uniform_matrix(n, seed, 1, 1000)
     for a in range(n):
         for b in range(n):
-            if a != b and (a + b) % 7 == 0:
+            if a != b and (a + b) % every == 0:
                 legs[a][b] = 10**17
     return {"distance_matrix": legs}
 

@@ -86,6 +86,35 @@ def test_interrupt_surfaces_inside_a_sweep(alarm):
     assert time.monotonic() - due < 1.5
 
 
+def hostile_family(name):
+    sys.path.insert(0, os.path.join(HERE, "..", "bench"))
+    try:
+        import hostile
+    finally:
+        sys.path.pop(0)
+    return getattr(hostile, name)
+
+
+# Inputs on which a call with a 1 s limit used to run for a minute or more: a window open until
+# 9999 (evaluated in full from 35 locations on: 51 s at 500), "no road" distances of 10^17 on
+# every 11th leg (in full: 63 s at 1,500), travel of 950 years on every 7th leg (still in full,
+# where scans now read the clock: 55 s at 500).
+@posix_only
+@pytest.mark.parametrize(
+    "family, n, options",
+    [("far_window", 500, {}), ("no_road", 1500, {"every": 11}), ("travel_sentinels", 500, {})],
+)
+def test_a_time_limit_bounds_calls_the_search_once_spent_minutes_on(alarm, family, n, options):
+    inputs = hostile_family(family)(n, **options)
+    alarm(60)
+    started = time.monotonic()
+    result = solve(**inputs, time_limit=1)
+    elapsed = time.monotonic() - started
+    alarm(0)
+    assert elapsed < 20
+    assert sorted(result.route) == list(range(n))
+
+
 def compile_clock_step(tmp_path) -> str:
     compiler = shutil.which("cc") or shutil.which("gcc")
     if compiler is None:

@@ -8,6 +8,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from dataclasses import replace
 from pathlib import Path
@@ -181,6 +182,13 @@ def test_a_raising_future_is_the_failure_of_its_search_alone(tmp_path):
         outcome = best_of({"distance_matrix": matrix}, 3, iterations=5, seed=1, executor=threads)
     assert outcome.failures == [Failure("LookupError", "the elected search")]
     assert len(outcome.results) == 2
+    # A dead worker breaks a process pool as a whole: every search still in it fails, and
+    # best_of returns them as failures rather than raising.
+    matrix[3][4] = FirstCallFails(7, tmp_path / "killed", signal.SIGKILL)
+    with ProcessPoolExecutor(1) as processes:
+        outcome = best_of({"distance_matrix": matrix}, 3, iterations=5, seed=1, executor=processes)
+    assert outcome.best is None
+    assert [failure.kind for failure in outcome.failures] == ["BrokenProcessPool"] * 3
     everything_fails = {**TWO_STOPS, "time_windows": [[(at(8), at(18))], []]}
     with ThreadPoolExecutor(2) as threads:
         outcome = best_of(everything_fails, 2, iterations=1, executor=threads)
@@ -279,3 +287,47 @@ def test_guide_block_runs_as_a_script(block, tmp_path):
         if key in block:
             for line in lines:
                 assert line in done.stdout, (line, done.stdout)
+
+
+def _children(pid):
+    """The process ids whose parent is pid, from /proc."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid and fields[0] != "Z":
+                found.append(int(entry))
+    return found
+
+
+@pytest.mark.skipif(not Path("/proc/self/stat").exists(), reason="reads /proc")
+def test_ctrl_c_ends_every_worker_process(tmp_path):
+    script = tmp_path / "interrupted.py"
+    script.write_text(
+        "import multiprocessing\n"
+        "from ambling_heron_tools import best_of\n"
+        "matrix = [[(a * 7 + b * 13) % 100 + 1 for b in range(60)] for a in range(60)]\n"
+        "if __name__ == '__main__':\n"
+        "    try:\n"
+        "        best_of({'distance_matrix': matrix}, 2, 600, workers=2)\n"
+        "    except KeyboardInterrupt:\n"
+        "        print('interrupted, workers left:', len(multiprocessing.active_children()))\n"
+    )
+    parent = subprocess.Popen(
+        [sys.executable, str(script)], stdout=subprocess.PIPE, text=True, env=child_env()
+    )
+    try:
+        deadline = time.monotonic() + 60
+        while len(workers := _children(parent.pid)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert len(workers) == 2
+        parent.send_signal(signal.SIGINT)  # to the parent alone: its workers search on
+        out, _ = parent.communicate(timeout=60)  # the searches would run 600 s
+    finally:
+        parent.kill()
+    assert out == "interrupted, workers left: 0\n"
+    assert not any(Path(f"/proc/{pid}").exists() for pid in workers)

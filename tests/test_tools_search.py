@@ -37,6 +37,13 @@ def timed(n: int, seed: int, hours: bool, windows: int, zero_jobs: bool) -> dict
     }
 
 
+ARGUMENTS = (
+    "distance_matrix",
+    "duration_matrix",
+    "job_durations",
+    "time_windows",
+    "operation_times",
+)
 FAMILIES = {
     "distances": lambda: {"distance_matrix": random_matrix(25, 3)},
     "windows": lambda: timed(14, 1, hours=False, windows=1, zero_jobs=False),
@@ -260,13 +267,7 @@ def test_pieces_accepted_on_their_own_figures_agree_with_the_module():
 
     searching = importlib.import_module("ambling_heron_tools.search")
     inputs = on_time_day(150, 3, 500)
-    instance = searching._Instance(
-        inputs["distance_matrix"],
-        inputs["duration_matrix"],
-        inputs["job_durations"],
-        inputs["time_windows"],
-        None,
-    )
+    instance = searching._Instance(*(inputs.get(key) for key in ARGUMENTS))
     current = instance.descend(list(range(150)))
     assert current.lateness == 0 and instance.pieces is not None
     work = searching._work(current)
@@ -321,16 +322,46 @@ def test_without_numpy_the_inputs_relabel_as_lists(monkeypatch):
     random.Random(2).shuffle(route)
     with_numpy = descend(**inputs, route=route)
     monkeypatch.setattr(searching, "np", None)
-    instance = searching._Instance(
-        inputs["distance_matrix"],
-        inputs["duration_matrix"],
-        inputs["job_durations"],
-        inputs["time_windows"],
-        None,
-    )
+    instance = searching._Instance(*(inputs.get(key) for key in ARGUMENTS))
     assert isinstance(instance.distance, list) and instance.pieces is None
     without = descend(**inputs, route=route)
     assert without == replace(with_numpy, time_taken_microseconds=without.time_taken_microseconds)
     first = search(**inputs, iterations=8, seed=4)
     assert search(**inputs, iterations=8, seed=4).route == first.route
     assert descend(**inputs, route=first.route).route == first.route
+
+
+@pytest.mark.parametrize("slow_call", [1, 2])
+def test_a_time_limit_cuts_a_long_descent_short(monkeypatch, slow_call):
+    import importlib
+
+    searching = importlib.import_module("ambling_heron_tools.search")
+    real = searching._Instance.descend
+    calls = []
+
+    def slow(self, route):
+        calls.append(route)
+        result = real(self, route)
+        if len(calls) == slow_call:
+            time.sleep(10)  # a descent that would end 10 s past the limit
+        return result
+
+    monkeypatch.setattr(searching._Instance, "descend", slow)
+    matrix = random_matrix(30, 1)
+    started = time.perf_counter()
+    result = search(matrix, time_limit=0.5, seed=1)
+    # The first descent, cut, is done again under the module's own limit of one second; a later
+    # one is dropped.
+    assert time.perf_counter() - started < 5
+    assert result.iterations >= 1 and result.distance == tour_distance(matrix, result.route)
+    assert signal.getsignal(signal.SIGALRM) == signal.SIG_DFL
+    assert signal.getitimer(signal.ITIMER_REAL) == (0.0, 0.0)
+
+
+def test_a_callers_alarm_is_left_alone(alarm):
+    alarm(60)
+    handler, timer = signal.getsignal(signal.SIGALRM), signal.getitimer(signal.ITIMER_REAL)
+    result = search(random_matrix(30, 1), time_limit=0.2, seed=1)
+    assert result.iterations >= 1
+    assert signal.getsignal(signal.SIGALRM) is handler
+    assert signal.getitimer(signal.ITIMER_REAL)[0] > 0 and timer[0] > 0

@@ -73,7 +73,10 @@ inline std::size_t IncrementalEvaluator::first_improving_late(LocalMove move,
         // Most candidates are ruled out by their first floor: a loop compiled for the kind asks
         // it, and improves judges the rest.
         const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-        const auto scan = [&](auto kind) {
+        // Each kind's loop out of line: inline, they spent the unit's inlining budget that the
+        // floors they call and the on-time scans need, and which of them the compiler inlined
+        // moved with every change to the unit, by up to 5% of a timed descent.
+        const auto scan = [&](auto kind) __attribute__((noinline)) {
             for (std::size_t j = from; j < to; ++j) {
                 if (j + prefetch_distance < n) {
                     prefetch(i, j + prefetch_distance);

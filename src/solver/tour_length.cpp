@@ -123,7 +123,9 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
             length.from64_ = compact<std::uint64_t>(n, leg);
             length.into64_ = transposed<std::uint64_t>(n, leg);
         }
-        if (!length.dense()) {
+        length.dense_ =
+            !length.into16_.empty() || !length.into32_.empty() || !length.into64_.empty();
+        if (!length.dense_) {
             return length;
         }
     }

@@ -35,7 +35,7 @@ public:
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
     bool exact() const { return exact_; }
     // Whether the dense copies exist; then first_shorter scans on them.
-    bool dense() const { return !into16_.empty() || !into32_.empty() || !into64_.empty(); }
+    bool dense() const { return dense_; }
 
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
@@ -134,6 +134,7 @@ private:
 
     std::size_t n_ = 0;
     bool exact_ = false;
+    bool dense_ = false;  // one of the dense copies below exists
     LegSums<std::uint64_t> legs_;
     // On distances alone, the search's own dense copies of the matrix's first n columns, as rows
     // ([a * n + b]: the leg a -> b) and transposed ([b * n + a]), in 16 or 32 bits when every
