@@ -181,11 +181,15 @@ def quality_tables(path: Path) -> str:
             for how in hows
         ]
         lines.append(f"| {family} | {limit:g} s | " + " | ".join(cells) + " |")
-    lines += ["", f"| instance | n | limit | {header} |", "|---|---:|---:|" + "---:|" * len(hows)]
+    lines += [
+        "",
+        f"| set | instance | n | limit | {header} |",
+        "|---|---|---:|---:|" + "---:|" * len(hows),
+    ]
     for family, instance, limit in sorted({key[:3] for key in runs}):
         n = runs[next(key for key in runs if key[:3] == (family, instance, limit))][0].get("n", "")
         cells = [cell(runs.get((family, instance, limit, how), [])) for how in hows]
-        lines.append(f"| {instance} | {n} | {limit:g} s | " + " | ".join(cells) + " |")
+        lines.append(f"| {family} | {instance} | {n} | {limit:g} s | " + " | ".join(cells) + " |")
     return "\n".join(lines) + "\n"
 
 

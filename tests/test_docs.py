@@ -167,9 +167,9 @@ def test_the_benchmarks_page_shows_the_mean_gaps_of_quality_runs(tmp_path):
         "| set | limit | solve, mean gap | search, mean gap |",
         # The set's solve mean is over the feasible runs: (2 + 4) / 2; search's (0 + 1) / 2.
         "| tsptw | 1 s | 3.00 % (1 late) | 0.50 % |",
-        "| instance | n | limit | solve, mean gap | search, mean gap |",
-        "| a | 21 | 1 s | 3.00 % | 0.00 % |",
-        "| b | 21 | 1 s | – (1 late) | 1.00 % |",
+        "| set | instance | n | limit | solve, mean gap | search, mean gap |",
+        "| tsptw | a | 21 | 1 s | 3.00 % | 0.00 % |",
+        "| tsptw | b | 21 | 1 s | – (1 late) | 1.00 % |",
     ]
 
 
