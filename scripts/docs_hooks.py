@@ -13,6 +13,7 @@ from __future__ import annotations
 import inspect
 import io
 import json
+import re
 import shutil
 import sys
 from pathlib import Path
@@ -193,6 +194,11 @@ def quality_tables(path: Path) -> str:
     return "\n".join(lines) + "\n"
 
 
+def _natural(name: str) -> list[Any]:
+    """A sort key that orders the numbers in a benchmark's name by value (n:50 before n:100)."""
+    return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", name)]
+
+
 def _number(value: float) -> str:
     return f"{value:,.0f}" if abs(value) >= 1000 else f"{value:.3g}"
 
@@ -230,7 +236,7 @@ def results_tables(shown: Any, data: dict[str, Any]) -> str:
         "| benchmark | wall time | CPU time | counters |",
         "|---|---:|---:|---|",
     ]
-    for name, figures in data["solver_bench"].items():
+    for name, figures in sorted(data["solver_bench"].items(), key=lambda item: _natural(item[0])):
         unit = figures.get("time_unit", "ns")
         counters = ", ".join(
             _counter(key, value)

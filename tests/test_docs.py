@@ -192,14 +192,15 @@ def test_the_benchmarks_page_reads_the_results_file_of_make_bench(tmp_path):
         "commit": "0123456789ab",
         "date": "2027-01-03T17:00:00+00:00",
         "machine": {"cpus": 2, "mhz_per_cpu": 3000, "load_avg": [1.0, 0.5, 0.25]},
-        "solver_bench": {
+        "solver_bench": {  # in the order of a run with random interleaving
+            "distance_only/n:1000": {"real_time": 2.0, "cpu_time": 2.0, "time_unit": "s"},
             "distance_only/n:200": {
                 "real_time": 1.5,
                 "cpu_time": 1.25,
                 "time_unit": "ms",
                 "candidates": 320000.0,
                 "per_candidate": 4.5e-09,  # an inverted rate: seconds a candidate
-            }
+            },
         },
         "end_to_end": {
             "descent_seconds": {"distance only n=50": 0.0012},
@@ -213,6 +214,7 @@ def test_the_benchmarks_page_reads_the_results_file_of_make_bench(tmp_path):
     assert rows == [
         "| benchmark | wall time | CPU time | counters |",
         "| `distance_only/n:200` | 1.5 ms | 1.25 ms | candidates 320,000, 4.5 ns a candidate |",
+        "| `distance_only/n:1000` | 2 s | 2 s |  |",
         "| figure | value |",
         "| descent, distance only n=50 | 1.2 ms |",
         "| descents a second, distance only n=100 | 1,100 |",
