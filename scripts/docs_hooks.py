@@ -95,7 +95,30 @@ def _schedule_picture() -> bytes:
     return png.getvalue()
 
 
+# A Markdown link to a relative target, [text](target), outside code.
+LINK = re.compile(r"\[([^\]\n]+)\]\(([^()\s#]+)(#[^()\s]*)?\)")
+
+
+def repository_links(markdown: str, page_path: str, docs_dir: Path) -> str:
+    """A link from a page to a file of the repository outside docs/ cannot be followed on the
+    site, which holds docs/ alone: it becomes the file's path as code after the link's text.
+    Links within docs/ are left to MkDocs, which checks them."""
+
+    def replace(match: re.Match[str]) -> str:
+        text, target = match.group(1), match.group(2)
+        if "://" in target or target.startswith(("mailto:", "/")):
+            return match.group(0)
+        resolved = ((docs_dir / page_path).parent / target).resolve()
+        if resolved.is_relative_to(docs_dir.resolve()) or not resolved.exists():
+            return match.group(0)
+        path = resolved.relative_to(ROOT).as_posix()
+        return text if path in text else f"{text} (`{path}`)"
+
+    return LINK.sub(replace, markdown)
+
+
 def on_page_markdown(markdown: str, page: Any, config: Any, files: Files) -> str:
+    markdown = repository_links(markdown, page.file.src_uri, Path(config["docs_dir"]))
     if BENCH_MARKER in markdown:
         markdown = markdown.replace(BENCH_MARKER, bench_results(BENCH_RESULTS))
     return markdown.replace(TOOLS_MARKER, tools_reference())

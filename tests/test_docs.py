@@ -221,3 +221,20 @@ def test_the_benchmarks_page_reads_the_results_file_of_make_bench(tmp_path):
         "| time limit | 5 s |",
     ]
     assert "at commit `0123456789ab` on 2027-01-03T17:00:00+00:00 (2 CPUs at 3000 MHz" in page
+
+
+def test_links_out_of_the_docs_become_the_files_path(tmp_path):
+    hooks = _hooks()
+    docs = ROOT / "docs"
+    page = "design/performance.md"
+    cases = [
+        # A repository file outside docs/: its path, as the site cannot link to it.
+        ("the [license](../../LICENSE)", "the license (`LICENSE`)"),
+        ("in [`pyproject.toml`](../../pyproject.toml)", "in `pyproject.toml`"),
+        # Within docs/, missing, or on the web: MkDocs checks or follows them as they are.
+        ("[benchmarks](../benchmarks.md#the-last-runs)", None),
+        ("[gone](../../no-such-file.txt)", None),
+        ("[MkDocs](https://www.mkdocs.org/)", None),
+    ]
+    for markdown, expected in cases:
+        assert hooks.repository_links(markdown, page, docs) == (expected or markdown), markdown
