@@ -13,6 +13,7 @@ from __future__ import annotations
 import inspect
 import io
 import json
+import re
 import shutil
 import sys
 from pathlib import Path
@@ -94,7 +95,30 @@ def _schedule_picture() -> bytes:
     return png.getvalue()
 
 
+# A Markdown link to a relative target, [text](target), outside code.
+LINK = re.compile(r"\[([^\]\n]+)\]\(([^()\s#]+)(#[^()\s]*)?\)")
+
+
+def repository_links(markdown: str, page_path: str, docs_dir: Path) -> str:
+    """A link from a page to a file of the repository outside docs/ cannot be followed on the
+    site, which holds docs/ alone: it becomes the file's path as code after the link's text.
+    Links within docs/ are left to MkDocs, which checks them."""
+
+    def replace(match: re.Match[str]) -> str:
+        text, target = match.group(1), match.group(2)
+        if "://" in target or target.startswith(("mailto:", "/")):
+            return match.group(0)
+        resolved = ((docs_dir / page_path).parent / target).resolve()
+        if resolved.is_relative_to(docs_dir.resolve()) or not resolved.exists():
+            return match.group(0)
+        path = resolved.relative_to(ROOT).as_posix()
+        return text if path in text else f"{text} (`{path}`)"
+
+    return LINK.sub(replace, markdown)
+
+
 def on_page_markdown(markdown: str, page: Any, config: Any, files: Files) -> str:
+    markdown = repository_links(markdown, page.file.src_uri, Path(config["docs_dir"]))
     if BENCH_MARKER in markdown:
         markdown = markdown.replace(BENCH_MARKER, bench_results(BENCH_RESULTS))
     return markdown.replace(TOOLS_MARKER, tools_reference())
@@ -127,8 +151,9 @@ def _time(value: float, unit: str) -> str:
 
 
 def bench_results(folder: Path) -> str:
-    """Every Google Benchmark JSON file in the folder, latest.json first, then the gaps of
-    every JSON-lines file of quality runs (bench/search_quality.py)."""
+    """Every JSON file in the folder, latest.json (the results file of `make bench`) first, each
+    either that results file or Google Benchmark's own JSON output; then the gaps of every
+    JSON-lines file of quality runs (bench/search_quality.py)."""
     paths = sorted(folder.glob("*.json"), key=lambda path: (path.name != "latest.json", path.name))
     sections = [bench_tables(path) for path in paths] or [bench_tables(folder / "latest.json")]
     sections += [quality_tables(path) for path in sorted(folder.glob("*.jsonl"))]
@@ -180,11 +205,81 @@ def quality_tables(path: Path) -> str:
             for how in hows
         ]
         lines.append(f"| {family} | {limit:g} s | " + " | ".join(cells) + " |")
-    lines += ["", f"| instance | n | limit | {header} |", "|---|---:|---:|" + "---:|" * len(hows)]
+    lines += [
+        "",
+        f"| set | instance | n | limit | {header} |",
+        "|---|---|---:|---:|" + "---:|" * len(hows),
+    ]
     for family, instance, limit in sorted({key[:3] for key in runs}):
         n = runs[next(key for key in runs if key[:3] == (family, instance, limit))][0].get("n", "")
         cells = [cell(runs.get((family, instance, limit, how), [])) for how in hows]
-        lines.append(f"| {instance} | {n} | {limit:g} s | " + " | ".join(cells) + " |")
+        lines.append(f"| {family} | {instance} | {n} | {limit:g} s | " + " | ".join(cells) + " |")
+    return "\n".join(lines) + "\n"
+
+
+def _natural(name: str) -> list[Any]:
+    """A sort key that orders the numbers in a benchmark's name by value (n:50 before n:100)."""
+    return [int(part) if part.isdigit() else part for part in re.split(r"(\d+)", name)]
+
+
+def _number(value: float) -> str:
+    return f"{value:,.0f}" if abs(value) >= 1000 else f"{value:.3g}"
+
+
+def _counter(name: str, value: float) -> str:
+    # Google Benchmark's inverted rates (per_candidate, per_descent) are seconds per item.
+    if name.startswith("per_"):
+        return f"{_time(value, 's')} a {name.removeprefix('per_')}"
+    return f"{name.replace('_', ' ')} {_number(value)}"
+
+
+def _label(group: str) -> str:
+    return group.replace("_per_second", " a second").removesuffix("_seconds").replace("_", " ")
+
+
+def _figure(group: str, value: float) -> str:
+    if group.endswith("_seconds"):
+        return _time(value, "s")
+    return _number(value)
+
+
+def results_tables(shown: Any, data: dict[str, Any]) -> str:
+    """Markdown for the results file of `make bench` (bench/results.py): the commit and the
+    machine, each core benchmark's median with its counters, and the end-to-end figures."""
+    machine = data.get("machine", {})
+    load = machine.get("load_avg")
+    lines = [
+        f"From `{shown}`, written by `make bench` at commit `{data.get('commit', '?')}` on"
+        f" {data.get('date', 'an unknown date')} ({machine.get('cpus', '?')} CPUs at"
+        f" {machine.get('mhz_per_cpu', '?')} MHz"
+        + (f", load average {', '.join(f'{x:.2f}' for x in load)}" if load else "")
+        + f"; the Google Benchmark library reports a {machine.get('library_build_type', '?')}"
+        " build of itself). Times are medians of the repetitions.",
+        "",
+        "| benchmark | wall time | CPU time | counters |",
+        "|---|---:|---:|---|",
+    ]
+    for name, figures in sorted(data["solver_bench"].items(), key=lambda item: _natural(item[0])):
+        unit = figures.get("time_unit", "ns")
+        counters = ", ".join(
+            _counter(key, value)
+            for key, value in figures.items()
+            if key not in {"real_time", "cpu_time", "time_unit"}
+        )
+        lines.append(
+            f"| `{name}` | {_time(figures['real_time'], unit)} |"
+            f" {_time(figures['cpu_time'], unit)} | {counters} |"
+        )
+    end_to_end = data.get("end_to_end", {})
+    if end_to_end:
+        lines += ["", "Through Python (`bench/end_to_end.py`):", ""]
+        lines += ["| figure | value |", "|---|---:|"]
+        for group, figures in end_to_end.items():
+            if isinstance(figures, dict):
+                for name, value in figures.items():
+                    lines.append(f"| {_label(group)}, {name} | {_figure(group, value)} |")
+            else:
+                lines.append(f"| {_label(group)} | {_figure(group, figures)} |")
     return "\n".join(lines) + "\n"
 
 
@@ -198,14 +293,16 @@ def bench_tables(path: Path) -> str:
             "site is built again.\n"
         )
     data = json.loads(path.read_text())
+    if isinstance(data, dict) and "solver_bench" in data:
+        return results_tables(shown, data)
     if not isinstance(data, dict) or "benchmarks" not in data:
-        return f"`{shown}` is not in Google Benchmark's JSON format; read it as it is.\n"
+        return f"`{shown}` is in neither format this page reads; read it as it is.\n"
     context = data.get("context", {})
     lines = [
         f"From `{shown}`, written by `make bench` on {context.get('date', 'an unknown date')}"
-        f" ({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,"
-        f" {context.get('library_build_type', 'unknown')} build of Google Benchmark;"
-        f" the core itself in a release build).",
+        f" ({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz;"
+        f" the Google Benchmark library reports a {context.get('library_build_type', 'unknown')}"
+        " build of itself).",
         "",
         "| benchmark | wall time | CPU time | of |",
         "|---|---:|---:|---|",

@@ -134,7 +134,7 @@ def test_the_benchmarks_page_shows_each_benchmarks_median(tmp_path):
         "| `plain` | 1.5 ms | 1.4 ms | one run of 10 iterations |",
     ]
     assert "on 2027-01-03T17:00:00+00:00 (15 CPUs" in page
-    assert "other.json` is not in Google Benchmark's JSON format" in page
+    assert "other.json` is in neither format this page reads" in page
     assert "No data file yet" in hooks.bench_results(tmp_path / "empty")
 
 
@@ -167,9 +167,9 @@ def test_the_benchmarks_page_shows_the_mean_gaps_of_quality_runs(tmp_path):
         "| set | limit | solve, mean gap | search, mean gap |",
         # The set's solve mean is over the feasible runs: (2 + 4) / 2; search's (0 + 1) / 2.
         "| tsptw | 1 s | 3.00 % (1 late) | 0.50 % |",
-        "| instance | n | limit | solve, mean gap | search, mean gap |",
-        "| a | 21 | 1 s | 3.00 % | 0.00 % |",
-        "| b | 21 | 1 s | – (1 late) | 1.00 % |",
+        "| set | instance | n | limit | solve, mean gap | search, mean gap |",
+        "| tsptw | a | 21 | 1 s | 3.00 % | 0.00 % |",
+        "| tsptw | b | 21 | 1 s | – (1 late) | 1.00 % |",
     ]
 
 
@@ -184,3 +184,57 @@ def test_the_readmes_links_reach_files_of_the_repository():
     assert len(local) >= 10
     for link in local:
         assert (ROOT / link).exists() or link.removeprefix("docs/") in later, link
+
+
+def test_the_benchmarks_page_reads_the_results_file_of_make_bench(tmp_path):
+    hooks = _hooks()
+    results = {  # the layout bench/results.py writes
+        "commit": "0123456789ab",
+        "date": "2027-01-03T17:00:00+00:00",
+        "machine": {"cpus": 2, "mhz_per_cpu": 3000, "load_avg": [1.0, 0.5, 0.25]},
+        "solver_bench": {  # in the order of a run with random interleaving
+            "distance_only/n:1000": {"real_time": 2.0, "cpu_time": 2.0, "time_unit": "s"},
+            "distance_only/n:200": {
+                "real_time": 1.5,
+                "cpu_time": 1.25,
+                "time_unit": "ms",
+                "candidates": 320000.0,
+                "per_candidate": 4.5e-09,  # an inverted rate: seconds a candidate
+            },
+        },
+        "end_to_end": {
+            "descent_seconds": {"distance only n=50": 0.0012},
+            "descents_per_second": {"distance only n=100": 1100.4},
+            "time_limit_seconds": 5,
+        },
+    }
+    (tmp_path / "latest.json").write_text(json.dumps(results))
+    page = hooks.bench_results(tmp_path)
+    rows = [line for line in page.splitlines() if line.startswith("| ") and "---" not in line]
+    assert rows == [
+        "| benchmark | wall time | CPU time | counters |",
+        "| `distance_only/n:200` | 1.5 ms | 1.25 ms | candidates 320,000, 4.5 ns a candidate |",
+        "| `distance_only/n:1000` | 2 s | 2 s |  |",
+        "| figure | value |",
+        "| descent, distance only n=50 | 1.2 ms |",
+        "| descents a second, distance only n=100 | 1,100 |",
+        "| time limit | 5 s |",
+    ]
+    assert "at commit `0123456789ab` on 2027-01-03T17:00:00+00:00 (2 CPUs at 3000 MHz" in page
+
+
+def test_links_out_of_the_docs_become_the_files_path(tmp_path):
+    hooks = _hooks()
+    docs = ROOT / "docs"
+    page = "design/performance.md"
+    cases = [
+        # A repository file outside docs/: its path, as the site cannot link to it.
+        ("the [license](../../LICENSE)", "the license (`LICENSE`)"),
+        ("in [`pyproject.toml`](../../pyproject.toml)", "in `pyproject.toml`"),
+        # Within docs/, missing, or on the web: MkDocs checks or follows them as they are.
+        ("[benchmarks](../benchmarks.md#the-last-runs)", None),
+        ("[gone](../../no-such-file.txt)", None),
+        ("[MkDocs](https://www.mkdocs.org/)", None),
+    ]
+    for markdown, expected in cases:
+        assert hooks.repository_links(markdown, page, docs) == (expected or markdown), markdown
