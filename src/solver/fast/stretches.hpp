@@ -73,6 +73,15 @@ public:
             count.backward ? backward_remainders_ : forward_remainders_;
         return bands.count_at_least(count.first, count.end, count.threshold, remainders.values());
     }
+    // A state under hours as the open clock's count (see OpenClock::open_seconds) in place of
+    // its instant: a travel, or a work past its windows, adds its length to the count, and only
+    // what compares an instant turns the count into one (at_open_second). From the instant of a
+    // state, every action that takes time ends at the instant of its count, so a floor that
+    // passes its runs and travels on counts ends where one on instants does.
+    struct OpenState {
+        std::int64_t count = 0;
+        std::int64_t lateness = 0;
+    };
     // The works at current's positions first..last and the travels between them, visited
     // forwards or backwards from a state past every window of them, in a few operations (see
     // the definition). Only where the sums fit (CurrentSchedule::stretches). With `later`, the
@@ -84,15 +93,7 @@ public:
               bool backward,
               NightCount* later = nullptr) const {
         if (first == last) {
-            // One work: its end on the clock, nights and all, is cheaper than the sums'.
-            if (later != nullptr) {
-                *later = NightCount{first, first, 0, backward};
-            }
-            const std::int64_t job = work_before_[first + 1] - work_before_[first];
-            if (job > 0) {
-                state.end = clock.end_seconds(state.end, job);
-                state.lateness += state.end - (last_end_sums_[first + 1] - last_end_sums_[first]);
-            }
+            pass_one(state, clock, first, backward, later);
             return;
         }
         if (clock.hours) {
@@ -112,15 +113,6 @@ public:
         }
     }
 
-    // A state under hours as the open clock's count (see OpenClock::open_seconds) in place of
-    // its instant: a travel, or a work past its windows, adds its length to the count, and only
-    // what compares an instant turns the count into one (at_open_second). From the instant of a
-    // state, every action that takes time ends at the instant of its count, so a floor that
-    // passes its runs and travels on counts ends where one on instants does.
-    struct OpenState {
-        std::int64_t count = 0;
-        std::int64_t lateness = 0;
-    };
     // pass under hours, on the count.
     void pass(OpenState& state,
               const OpenClock& clock,
@@ -129,18 +121,38 @@ public:
               bool backward,
               NightCount* later) const {
         if (first == last) {
-            if (later != nullptr) {
-                *later = NightCount{first, first, 0, backward};
-            }
-            const std::int64_t job = work_before_[first + 1] - work_before_[first];
-            if (job > 0) {
-                state.count += job;
-                state.lateness += clock.at_open_second(state.count) -
-                                  (last_end_sums_[first + 1] - last_end_sums_[first]);
-            }
+            pass_one(state, clock, first, backward, later);
             return;
         }
         pass_on_counts(state, first, last, backward, later);
+    }
+    // One work, at current's position first, on either state: its end on the clock, nights and
+    // all, is cheaper than the sums'.
+    template <class S>
+    void pass_one(S& state,
+                  const OpenClock& clock,
+                  std::size_t first,
+                  bool backward,
+                  NightCount* later) const {
+        if (later != nullptr) {
+            *later = NightCount{first, first, 0, backward};
+        }
+        const std::int64_t job = work_before_[first + 1] - work_before_[first];
+        if (job > 0) {
+            state.lateness += end_of_work(state, clock, job) -
+                              (last_end_sums_[first + 1] - last_end_sums_[first]);
+        }
+    }
+    // Where a work of `job` seconds past its windows ends, and the state moved there: on the
+    // clock from the state's instant, or its count moved on and turned into an instant (the same
+    // instant, see OpenState; the differential test of the open clock checks the two forms).
+    static std::int64_t end_of_work(State& state, const OpenClock& clock, std::int64_t job) {
+        state.end = clock.end_seconds(state.end, job);
+        return state.end;
+    }
+    static std::int64_t end_of_work(OpenState& state, const OpenClock& clock, std::int64_t job) {
+        state.count += job;
+        return clock.at_open_second(state.count);
     }
 
 private:
