@@ -42,7 +42,23 @@ def distance_of(matrix):
     return ambling_heron.solve(matrix).distance
 
 
-@pytest.mark.parametrize("method", ["fork", "spawn"])
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+@pytest.mark.parametrize(
+    "method",
+    [
+        pytest.param(
+            "fork",
+            marks=pytest.mark.skipif(
+                SANITIZED,
+                reason="a fork of a process with threads may copy a lock of the sanitizer's "
+                "allocator that another thread holds",
+            ),
+        ),
+        "spawn",
+    ],
+)
 def test_a_pool_raises_the_solve_error_instead_of_hanging(method):
     # Without the decorator the worker dies of the internal error and get() times out.
     with multiprocessing.get_context(method).Pool(2) as pool:
@@ -170,6 +186,9 @@ def test_one_failing_search_costs_only_its_own_outcome(tmp_path, signum, failure
     matrix = random_matrix(12, seed=2)
     matrix[0][1] = FirstCallFails(matrix[0][1], tmp_path / "elected", signum)
     outcome = best_of({"distance_matrix": matrix}, 4, iterations=5, seed=1, workers=4)
+    if SANITIZED and signum == signal.SIGSEGV:
+        # The sanitizer catches the SIGSEGV and aborts the process itself.
+        failure = Failure("WorkerDied", "the worker process was ended by SIGABRT", "SIGABRT")
     assert outcome.failures == [failure]
     assert len(outcome.results) == 3
     assert sorted(outcome.best.route) == list(range(12))
