@@ -7,7 +7,7 @@ from __future__ import annotations
 
 from collections.abc import Sequence
 from dataclasses import dataclass, fields
-from typing import Any, TypeAlias, TypedDict
+from typing import Any, TypeAlias, TypedDict, cast
 
 import ambling_heron
 
@@ -113,20 +113,11 @@ class Result:
 
     def to_dict(self) -> ResultDict:
         """Every figure as a ResultDict (without `interrupted`)."""
-        return {
-            "route": list(self.route),
-            "distance": self.distance,
-            "lateness": self.lateness,
-            "duration": self.duration,
-            "working_time": self.working_time,
-            "waiting_time": self.waiting_time,
-            "traveling_time": self.traveling_time,
-            "start_time": self.start_time,
-            "end_time": self.end_time,
-            "iterations": self.iterations,
-            "time_taken_microseconds": self.time_taken_microseconds,
-            "schedule": None if self.schedule is None else [dict(e) for e in self.schedule],  # type: ignore[misc]
-        }
+        plain: dict[str, Any] = {name: getattr(self, name) for name in ResultDict.__annotations__}
+        plain["route"] = list(self.route)
+        if self.schedule is not None:
+            plain["schedule"] = [dict(event) for event in self.schedule]
+        return cast(ResultDict, plain)
 
     def rank(self) -> tuple[int, ...]:
         """The module's order of results, smallest best (see rank())."""
@@ -144,20 +135,10 @@ def as_result(result: AnyResult) -> Result:
         names = {f.name for f in fields(Result)}
         plain: dict[str, Any] = {key: value for key, value in result.items() if key in names}
         return Result(**plain)
-    return Result(
-        route=result.route,
-        distance=result.distance,
-        lateness=result.lateness,
-        duration=result.duration,
-        working_time=result.working_time,
-        waiting_time=result.waiting_time,
-        traveling_time=result.traveling_time,
-        start_time=result.start_time,
-        end_time=result.end_time,
-        iterations=result.iterations,
-        time_taken_microseconds=result.time_taken_microseconds,
-        schedule=_events(result),
-    )
+    # A module result has every figure of a ResultDict as an attribute of the same name; its
+    # schedule becomes plain records.
+    figures = (name for name in ResultDict.__annotations__ if name != "schedule")
+    return Result(**{name: getattr(result, name) for name in figures}, schedule=_events(result))
 
 
 def events(result: AnyResult) -> list[Event] | None:
