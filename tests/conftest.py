@@ -35,6 +35,20 @@ def alarm():
         signal.signal(signal.SIGALRM, previous)
 
 
+@pytest.fixture
+def python_sigint():
+    """Python's own Ctrl-C handler for the test, whatever this process inherited.
+
+    A runner started in the background of a shell without job control ignores SIGINT, and Python
+    then keeps ignoring it; a test of what Ctrl-C does needs the handler a terminal gives.
+    """
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGINT, previous)
+
+
 def child_env(**extra: str) -> dict[str, str]:
     """The environment for a child interpreter that imports numpy, matplotlib or Dask.
 

@@ -5,7 +5,6 @@ it runs: a child process or the kernel's interval timer sends it instead.
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time
@@ -19,11 +18,8 @@ from ambling_heron import solve
 pytestmark = pytest.mark.skipif(sys.platform == "win32", reason="POSIX signals")
 
 
-def test_ctrl_c_interrupts_a_long_solve():
+def test_ctrl_c_interrupts_a_long_solve(python_sigint):
     matrix = random_matrix(30, seed=1)
-    # Python's own Ctrl-C handler, whatever this process inherited: a runner started in the
-    # background of a shell without job control ignores SIGINT, and Python then keeps ignoring it.
-    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     sender = subprocess.Popen(
         ["sh", "-c", f"sleep 0.5; kill -INT {os.getpid()}"], stderr=subprocess.PIPE, text=True
     )
@@ -33,7 +29,6 @@ def test_ctrl_c_interrupts_a_long_solve():
             solve(matrix, time_limit=60)
     finally:
         _, errors = sender.communicate()
-        signal.signal(signal.SIGINT, previous)
         assert sender.returncode == 0, f"the signal's sender failed: {errors}"
     assert time.monotonic() - started < 10
     # Nothing is left behind: the module keeps working.

@@ -327,8 +327,10 @@ def _children(pid):
 def test_ctrl_c_ends_every_worker_process(tmp_path):
     script = tmp_path / "interrupted.py"
     script.write_text(
-        "import multiprocessing\n"
+        "import multiprocessing, signal\n"
         "from ambling_heron_tools import best_of\n"
+        # A runner in the background of a shell without job control hands SIGINT on ignored.
+        "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
         "matrix = [[(a * 7 + b * 13) % 100 + 1 for b in range(60)] for a in range(60)]\n"
         "if __name__ == '__main__':\n"
         "    try:\n"

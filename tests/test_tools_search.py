@@ -201,7 +201,7 @@ def test_bad_inputs_raise_the_modules_errors_before_any_descent(inputs):
     assert isinstance(expected.value, (InternalError, TypeError, ValueError, OverflowError))
 
 
-def test_ctrl_c_returns_the_best_so_far_and_restores_the_handler():
+def test_ctrl_c_returns_the_best_so_far_and_restores_the_handler(python_sigint):
     matrix = random_matrix(150, 4)
     # solve() holds the interpreter lock, so another process sends the signal.
     sender = subprocess.Popen(["sh", "-c", f"sleep 1; kill -INT {os.getpid()}"])
@@ -218,7 +218,7 @@ def test_ctrl_c_returns_the_best_so_far_and_restores_the_handler():
     assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
 
 
-def test_a_second_ctrl_c_raises():
+def test_a_second_ctrl_c_raises(python_sigint):
     def twice(best):
         signal.raise_signal(signal.SIGINT)  # the first: the search will stop
         signal.raise_signal(signal.SIGINT)  # not reached: the first raised already
