@@ -16,6 +16,8 @@ import secrets
 import signal
 from collections.abc import Callable, Mapping, Sequence
 from concurrent.futures import Executor, Future
+from concurrent.futures import TimeoutError as FuturesTimeout
+from concurrent.futures.process import BrokenProcessPool
 from dataclasses import dataclass, field
 from typing import Any
 
@@ -182,10 +184,38 @@ def _run_in_executor(
             outcomes.append(future)
             continue
         try:
-            outcomes.append(future.result())
+            outcomes.append(_result_of(future, executor))
         except (InternalError, Exception) as error:
             outcomes.append(_failure(error))
     return outcomes
+
+
+# How often a wait on a future looks whether its process pool broke, and how long a broken
+# pool's manager thread is given to fail the futures it still holds.
+_BROKEN_POLL_SECONDS = 0.25
+_BROKEN_GRACE_SECONDS = 2.0
+
+
+def _result_of(future: Future[Outcome], executor: Executor) -> Outcome:
+    """future.result(), except that a future that a broken process pool left pending raises
+    BrokenProcessPool instead of waiting forever.
+
+    Up to Python 3.11 a ProcessPoolExecutor marks itself broken and fails its pending futures
+    without the lock that submit() holds, so a submission racing with a worker's death can add a
+    future after the failing: it stays pending, and the pool's threads are gone. A broken pool
+    runs nothing more, so such a future can only fail.
+    """
+    while True:
+        try:
+            return future.result(timeout=_BROKEN_POLL_SECONDS)
+        except FuturesTimeout:
+            broken = getattr(executor, "_broken", False)
+            if broken:
+                break
+    try:
+        return future.result(timeout=_BROKEN_GRACE_SECONDS)
+    except FuturesTimeout:
+        raise BrokenProcessPool(broken) from None
 
 
 def _child(send: multiprocessing.connection.Connection, function: Any, task: Task) -> None:

@@ -9,7 +9,7 @@ import signal
 import subprocess
 import sys
 import time
-from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
+from concurrent.futures import Executor, Future, ProcessPoolExecutor, ThreadPoolExecutor
 from dataclasses import replace
 from pathlib import Path
 
@@ -213,6 +213,39 @@ def test_a_raising_future_is_the_failure_of_its_search_alone(tmp_path):
         outcome = best_of(everything_fails, 2, iterations=1, executor=threads)
     assert outcome.best is None
     assert outcome.failures == [Failure("InternalError", EMPTY_MESSAGE)] * 2
+
+
+class RacedPool(Executor):
+    """What a process pool is left as when a submission races with a worker's death (up to
+    Python 3.11): broken, with the raced futures pending and no thread left to complete them."""
+
+    _broken = "A child process terminated abruptly, the process pool is not usable anymore"
+
+    def submit(self, fn, /, *args, **kwargs):
+        return Future()
+
+
+class Hung(BaseException):
+    """Raised by a timer through best_of's handling of failures, which catches Exception."""
+
+
+def test_a_future_that_a_broken_pool_left_pending_fails_instead_of_waiting(monkeypatch):
+    monkeypatch.setattr(pool_module, "_BROKEN_GRACE_SECONDS", 0.1)
+
+    def hung(signum, frame):
+        raise Hung
+
+    previous = signal.signal(signal.SIGALRM, hung)
+    signal.setitimer(signal.ITIMER_REAL, 20)  # a wait without end fails instead of hanging
+    try:
+        outcome = best_of(
+            {"distance_matrix": random_matrix(5, seed=1)}, 2, iterations=1, executor=RacedPool()
+        )
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert outcome.best is None
+    assert outcome.failures == [Failure("BrokenProcessPool", RacedPool._broken)] * 2
 
 
 def test_workers_default_to_the_core_count(monkeypatch):
