@@ -1,9 +1,17 @@
+import multiprocessing
 import os
 import signal
 
 import pytest
 
 from ambling_heron_tools import InternalError
+
+if "libasan" in os.environ.get("LD_PRELOAD", ""):
+    # Under the sanitizers a fork may copy a lock of the sanitizer's allocator that another thread
+    # holds, and the child then waits on it for ever: worker processes are spawned instead, and,
+    # as child_env's children, check memory errors but not leaks.
+    multiprocessing.set_start_method("spawn", force=True)
+    os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
 
 
 @pytest.fixture(scope="session")
