@@ -268,6 +268,8 @@ def _run_in_processes(
                 finally:
                     send.close()
                 running[j] = (process, receive)
+            if not running:  # every task left failed to start
+                break
             ready = multiprocessing.connection.wait(
                 [receive for _, receive in running.values()]
                 + [process.sentinel for process, _ in running.values()]

@@ -250,28 +250,37 @@ def test_a_future_that_a_broken_pool_left_pending_fails_instead_of_waiting(monke
 
 def test_workers_default_to_the_core_count(monkeypatch):
     monkeypatch.setattr(os, "cpu_count", lambda: 2)
-    context = multiprocessing.get_context()
     alive_at_start = []
+    start = multiprocessing.process.BaseProcess.start
 
-    class CountingContext:
-        def __getattr__(self, name):
-            return getattr(context, name)
+    def counted(process):
+        alive_at_start.append(len(multiprocessing.active_children()))
+        start(process)
 
-        def Process(self, *args, **kwargs):  # noqa: N802 - the context's own name
-            process = context.Process(*args, **kwargs)
-            start = process.start
-
-            def counted():
-                alive_at_start.append(len(multiprocessing.active_children()))
-                start()
-
-            process.start = counted
-            return process
-
-    monkeypatch.setattr(pool_module.multiprocessing, "get_context", lambda: CountingContext())
+    # On the class, so that a spawned process still pickles.
+    monkeypatch.setattr(multiprocessing.process.BaseProcess, "start", counted)
     outcome = best_of({"distance_matrix": random_matrix(40, seed=3)}, 6, iterations=30, seed=0)
     assert len(outcome.results) == 6
     assert len(alive_at_start) == 6 and max(alive_at_start) <= 1  # never a third at once
+
+
+def test_searches_whose_inputs_do_not_pickle_fail_under_spawn(monkeypatch):
+    class Local:
+        """An entry that does not pickle: a class defined in a function."""
+
+        def __init__(self, value):
+            self.value = value
+
+        def __index__(self):
+            return self.value
+
+    spawn = multiprocessing.get_context("spawn")
+    monkeypatch.setattr(pool_module.multiprocessing, "get_context", lambda: spawn)
+    matrix = random_matrix(6, seed=1)
+    matrix[0][1] = Local(matrix[0][1])
+    outcome = best_of({"distance_matrix": matrix}, 3, iterations=1, workers=2)
+    assert outcome.best is None and len(outcome.failures) == 3
+    assert all("pickle" in failure.message for failure in outcome.failures)
 
 
 def test_best_of_refuses_what_is_not_a_count():
