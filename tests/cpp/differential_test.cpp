@@ -1122,9 +1122,9 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                     const Duration d = Duration::of_seconds(length);
                     // Recording takes the loop, so this compares the closed form with it.
                     const TimeReport travel =
-                        action_report(d, nullptr, hours, from, true, std::nullopt, true);
+                        action_report(Action::travel(d, from), Hours(hours), true);
                     const TimeReport quiet =
-                        action_report(d, nullptr, hours, from, true, std::nullopt, false);
+                        action_report(Action::travel(d, from), Hours(hours), false);
                     ASSERT_EQ(quiet.end_time, travel.end_time);
                     ASSERT_EQ(quiet.waiting_time, travel.waiting_time);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
@@ -1146,13 +1146,8 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                         continue;
                     }
                     const Instant from{testing::monday + at, 0};
-                    const TimeReport travel = action_report(Duration::of_seconds(length),
-                                                            nullptr,
-                                                            hours,
-                                                            from,
-                                                            true,
-                                                            std::nullopt,
-                                                            false);
+                    const TimeReport travel = action_report(
+                        Action::travel(Duration::of_seconds(length), from), Hours(hours), false);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
                         << "start " << at << " length " << length;
                     ASSERT_EQ(clock.at_open_second(clock.open_seconds(from.seconds) + length),
@@ -1182,8 +1177,9 @@ TEST(Differential, LongWorksPassDaysAsTheLoopWalksThem) {
         const Instant start{windows.windows.front().start.seconds + offset, 0};
         const Duration job = Duration::of_seconds(uniform(1, 60 * open));
         SCOPED_TRACE("case " + std::to_string(k));
-        const TimeReport walked = action_report(job, &windows, hours, start, false, 0, true);
-        const TimeReport quiet = action_report(job, &windows, hours, start, false, 0, false);
+        const Action work = Action::work(job, windows, 0, start);
+        const TimeReport walked = action_report(work, Hours(hours), true);
+        const TimeReport quiet = action_report(work, Hours(hours), false);
         ASSERT_EQ(quiet.end_time, walked.end_time);
         ASSERT_EQ(quiet.working_time, walked.working_time);
         ASSERT_EQ(quiet.waiting_time, walked.waiting_time);
@@ -1205,8 +1201,9 @@ TEST(Differential, PassingDaysStopsWhereTheEndMeetsTheNextWindow) {
     const TimeWindows windows{
         {TimeWindow(on_day(-1, 0), on_day(2, 16)), TimeWindow(on_day(2, 16), on_day(100, 0))}};
     for (const Duration job : {testing::hours(10), testing::hours(46), testing::hours(47)}) {
-        const TimeReport walked = action_report(job, &windows, hours, on_day(0, 8), false, 0, true);
-        const TimeReport quiet = action_report(job, &windows, hours, on_day(0, 8), false, 0, false);
+        const Action work = Action::work(job, windows, 0, on_day(0, 8));
+        const TimeReport walked = action_report(work, Hours(hours), true);
+        const TimeReport quiet = action_report(work, Hours(hours), false);
         EXPECT_EQ(quiet.end_time, walked.end_time) << job;
         EXPECT_EQ(quiet.waiting_time, walked.waiting_time) << job;
         EXPECT_EQ(quiet.lateness, walked.lateness) << job;
