@@ -671,9 +671,9 @@ TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
                             }
                             if (m < last - first) {
                                 const std::size_t next = backward ? p - 1 : p + 1;
-                                schedule.travel(
-                                    stepped,
-                                    cache->travel_seconds(scheduler, route[p], route[next]));
+                                schedule.travel(stepped,
+                                                ScheduleView{*cache, scheduler}.travel_seconds(
+                                                    route[p], route[next]));
                             }
                         }
                         ASSERT_EQ(passed.end, stepped.end)
@@ -744,6 +744,7 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                 cache->nights_bounded(CurrentSchedule::NightCount{0, n, 0, backward});
             }
         }
+        const ScheduleView view{*cache, scheduler};
         RotationPrefix prefix;
         for (const LocalMove move : local_moves) {
             const std::size_t least =
@@ -758,9 +759,9 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                     const auto both = [&](auto kind) {
                         constexpr Kind K = decltype(kind)::value;
                         counted_out = TimedCandidate::floor_rules_out<K, true>(
-                            *cache, scheduler, current, candidate, counted);
+                            view, current, candidate, counted);
                         timed_out = TimedCandidate::floor_rules_out<K, false>(
-                            *cache, scheduler, current, candidate, timed);
+                            view, current, candidate, timed);
                     };
                     switch (move.kind) {
                     case Kind::reverse:
@@ -777,11 +778,11 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                             continue;
                         }
                         const RotationPrefix::State run =
-                            prefix.after(*cache, scheduler, current, i, move.amount, j);
+                            prefix.after(view, current, i, move.amount, j);
                         counted_out = TimedCandidate::rotated_left_rules_out<true>(
-                            *cache, scheduler, current, candidate, run, prefix.start(), counted);
+                            view, current, candidate, run, prefix.start(), counted);
                         timed_out = TimedCandidate::rotated_left_rules_out<false>(
-                            *cache, scheduler, current, candidate, run, prefix.start(), timed);
+                            view, current, candidate, run, prefix.start(), timed);
                         break;
                     }
                     ASSERT_EQ(counted_out, timed_out)

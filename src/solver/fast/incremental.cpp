@@ -183,17 +183,15 @@ bool IncrementalEvaluator::improves(const Candidate& candidate) const {
 
 TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) const {
     AH_CHECK(schedule_);
-    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-    Cut no_cut{false, 0, 0, schedule_->candidate_travel(scheduler, current_.route, candidate)};
-    return *TimedCandidate::report(*schedule_, scheduler, current_, candidate, no_cut);
+    const ScheduleView view = schedule_view();
+    Cut no_cut{false, 0, 0, view.candidate_travel(current_.route, candidate)};
+    return *TimedCandidate::report(view, current_, candidate, no_cut);
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
     Cut cut = Cut::improving(*current_.time_report);
-    return report_improves(
-        candidate,
-        TimedCandidate::report(
-            *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut));
+    return report_improves(candidate,
+                           TimedCandidate::report(schedule_view(), current_, candidate, cut));
 }
 
 bool IncrementalEvaluator::better(const Candidate& candidate, const TimeReport& report) const {

@@ -115,10 +115,11 @@ private:
         }
         void prefetch(std::size_t i, std::size_t j) const { evaluator.prefetch(i, j); }
     };
+    // Current's schedule with the time inputs, as the timed parts read them; only with time
+    // inputs.
+    ScheduleView schedule_view() const { return {*schedule_, *penalizer_->time_scheduler()}; }
     // The late scans over current's schedule; only with time inputs.
-    LateScan<Judge> late_scan() const {
-        return {*schedule_, *penalizer_->time_scheduler(), current_, Judge{*this}};
-    }
+    LateScan<Judge> late_scan() const { return {schedule_view(), current_, Judge{*this}}; }
     // first_improving while current is late, under hours with stretches (see
     // TimedCandidate::floor_rules_out): the scans on counts, compiled apart (see LateScan).
     std::size_t

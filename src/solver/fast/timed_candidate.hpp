@@ -24,39 +24,31 @@ public:
     // none when the cut is on and the candidate is provably not better than current. The object
     // of the parts below lives for this one call. The cut learns the candidate's travel on the
     // way (by reference: a copy of it on every call costs a stalled store).
-    static std::optional<TimeReport> report(const CurrentSchedule& cache,
-                                            const TimeScheduler& scheduler,
-                                            const Solution& current,
-                                            const Candidate& candidate,
-                                            Cut& cut);
+    static std::optional<TimeReport>
+    report(const ScheduleView& view, const Solution& current, const Candidate& candidate, Cut& cut);
 
-    static std::optional<TimeReport> rotated_left_past_floor(const CurrentSchedule& cache,
-                                                             const TimeScheduler& scheduler,
+    static std::optional<TimeReport> rotated_left_past_floor(const ScheduleView& view,
                                                              const Solution& current,
                                                              const Candidate& candidate,
                                                              Cut& cut,
                                                              const FloorCheck& check);
     // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
-    static std::optional<TimeReport> report_past_floor(const CurrentSchedule& cache,
-                                                       const TimeScheduler& scheduler,
+    static std::optional<TimeReport> report_past_floor(const ScheduleView& view,
                                                        const Solution& current,
                                                        const Candidate& candidate,
                                                        Cut& cut,
                                                        const FloorCheck& check);
 
 private:
-    TimedCandidate(const CurrentSchedule& cache,
-                   const TimeScheduler& scheduler,
-                   const Solution& current,
-                   const Candidate& candidate)
-        : CandidateFloors(cache, scheduler, current, candidate) {}
+    TimedCandidate(const ScheduleView& view, const Solution& current, const Candidate& candidate)
+        : CandidateFloors(view, current, candidate) {}
 
     std::optional<TimeReport> report(Cut& cut) const;
     // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
     // are ruled out on lateness alone, and never sum it.
     void know_travel(Cut& cut) const {
         if (cut.travel == Cut::unknown) {
-            cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
+            cut.travel = view_.candidate_travel(r_, candidate_);
         }
     }
     bool hopeless(Cut& cut, std::int64_t lateness_bound) const {
@@ -71,7 +63,7 @@ private:
     // No cut here: before the segment, the candidate's lateness is current's up to position
     // i - 1, which is at most current's, and its travel is not known yet.
     State start_state(std::int64_t& start) const {
-        return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
+        return view_.start_at(current_, candidate_.i, location(candidate_.i), start);
     }
     bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
     // The longest run of the moved segment (see LocalMove::runs), placed in the candidate:
