@@ -185,13 +185,13 @@ TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) co
     AH_CHECK(schedule_);
     const ScheduleView view = schedule_view();
     Cut no_cut{false, 0, 0, view.candidate_travel(current_.route, candidate)};
-    return *TimedCandidate::report(view, current_, candidate, no_cut);
+    return *TimedCandidate(view, current_, candidate).report(no_cut);
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
     Cut cut = Cut::improving(*current_.time_report);
     return report_improves(candidate,
-                           TimedCandidate::report(schedule_view(), current_, candidate, cut));
+                           TimedCandidate(schedule_view(), current_, candidate).report(cut));
 }
 
 bool IncrementalEvaluator::better(const Candidate& candidate, const TimeReport& report) const {

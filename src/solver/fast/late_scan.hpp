@@ -95,7 +95,7 @@ struct LateScan {
                                                     const TimedCandidate::FloorCheck& check) const {
         Cut cut = Cut::improving(*current.time_report);
         return judge.takes(candidate,
-                           TimedCandidate::report_past_floor(view, current, candidate, cut, check));
+                           TimedCandidate(view, current, candidate).report_past_floor(cut, check));
     }
 
 private:
@@ -127,9 +127,9 @@ private:
             }
             const Candidate candidate{move, i, j};
             Cut cut = Cut::improving(*current.time_report);
-            if (judge.takes(candidate,
-                            TimedCandidate::rotated_left_past_floor(
-                                view, current, candidate, cut, check))) {
+            if (judge.takes(
+                    candidate,
+                    TimedCandidate(view, current, candidate).rotated_left_past_floor(cut, check))) {
                 return j;
             }
         }

@@ -171,27 +171,4 @@ TimedCandidate::finished(std::int64_t start, std::int64_t end, const State& stat
     return report;
 }
 
-std::optional<TimeReport> TimedCandidate::report(const ScheduleView& view,
-                                                 const Solution& current,
-                                                 const Candidate& candidate,
-                                                 Cut& cut) {
-    return TimedCandidate(view, current, candidate).report(cut);
-}
-
-std::optional<TimeReport> TimedCandidate::report_past_floor(const ScheduleView& view,
-                                                            const Solution& current,
-                                                            const Candidate& candidate,
-                                                            Cut& cut,
-                                                            const FloorCheck& check) {
-    return TimedCandidate(view, current, candidate).report_past_floor(cut, check);
-}
-
-std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(const ScheduleView& view,
-                                                                  const Solution& current,
-                                                                  const Candidate& candidate,
-                                                                  Cut& cut,
-                                                                  const FloorCheck& check) {
-    return TimedCandidate(view, current, candidate).rotated_left_past_floor(cut, check);
-}
-
 }  // namespace ambling_heron

@@ -20,30 +20,22 @@ namespace ambling_heron {
 // visits, returning where the tour ends. Each stops once the cut finds the candidate hopeless.
 class TimedCandidate : public CandidateFloors {
 public:
-    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
-    // none when the cut is on and the candidate is provably not better than current. The object
-    // of the parts below lives for this one call. The cut learns the candidate's travel on the
-    // way (by reference: a copy of it on every call costs a stalled store).
-    static std::optional<TimeReport>
-    report(const ScheduleView& view, const Solution& current, const Candidate& candidate, Cut& cut);
-
-    static std::optional<TimeReport> rotated_left_past_floor(const ScheduleView& view,
-                                                             const Solution& current,
-                                                             const Candidate& candidate,
-                                                             Cut& cut,
-                                                             const FloorCheck& check);
-    // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
-    static std::optional<TimeReport> report_past_floor(const ScheduleView& view,
-                                                       const Solution& current,
-                                                       const Candidate& candidate,
-                                                       Cut& cut,
-                                                       const FloorCheck& check);
-
-private:
+    // The object of one candidate's questions below, which reads current's caches through
+    // `view`; it lives for one question.
     TimedCandidate(const ScheduleView& view, const Solution& current, const Candidate& candidate)
         : CandidateFloors(view, current, candidate) {}
 
+    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
+    // none when the cut is on and the candidate is provably not better than current. The cut
+    // learns the candidate's travel on the way (by reference: a copy of it on every call costs a
+    // stalled store).
     std::optional<TimeReport> report(Cut& cut) const;
+    // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
+    std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
+    // The same for a rotation to the left that rotated_left_rules_out let through.
+    std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
+
+private:
     // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
     // are ruled out on lateness alone, and never sum it.
     void know_travel(Cut& cut) const {
@@ -102,8 +94,6 @@ private:
     // How many positions a segment's simulation takes at least before it checks its floor from
     // where it stands, and again after twice as many (see moved_segment).
     static constexpr std::size_t first_refloor = 4;
-    std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
-    std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     std::optional<std::int64_t> rest_of_tour(State& state, Cut& cut) const;
 };
 
