@@ -135,7 +135,7 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                                           std::size_t to) {
     if (travel_stale_.on) {
         travel_->refresh_over(
-            schedule_->travel_copy(), current_.route, travel_stale_.from, travel_stale_.to);
+            schedule_->travel_legs(), current_.route, travel_stale_.from, travel_stale_.to);
         travel_stale_.on = false;
     }
     // A candidate of more travel than current's is not better: it is late, or on time and
@@ -153,7 +153,7 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
     return travel_->first_shorter(
-        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_copy());
+        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_legs());
 }
 
 bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {

@@ -77,8 +77,10 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
             return length;
         }
     }
-    for (std::size_t k = 1; k <= largest_rotation; ++k) {
-        length.skips_[k - 1].resize(n);
+    if (copies == Copies::own) {
+        for (std::size_t k = 1; k <= largest_rotation; ++k) {
+            length.skips_[k - 1].resize(n);
+        }
     }
     length.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
     length.least_in_.assign(n, n > 1 ? INT64_MAX : 0);
@@ -111,22 +113,26 @@ void TourLength::refresh(const DistanceMatrix& matrix,
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
 }
 
-void TourLength::refresh_over(const DenseCopy<std::int32_t>& legs,
+void TourLength::refresh_over(const CallersLegs& legs,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
-    refresh_legs(
-        DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}), r, from, to);
+    refresh_sums(legs, r, from, to);
 }
 
 template <class Legs>
 void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
-    legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
     for (std::size_t k = 1; k <= largest_rotation; ++k) {
         for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
             skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
         }
     }
+    refresh_sums(legs, r, from, to);
+}
+
+template <class Legs>
+void TourLength::refresh_sums(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
+    legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
     // A floor at j reads current's positions j - 3 .. j + 1 and the sums up to j + 1.
     const std::size_t stale = (from > 0 ? from - 1 : 0) / floor_block;
     for (std::size_t& made : floors_made_) {
@@ -314,15 +320,8 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t from,
                                       std::size_t to,
                                       const Judge& judge,
-                                      const DenseCopy<std::int32_t>& legs) {
-    return scan(DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}),
-                r,
-                distance,
-                move,
-                i,
-                from,
-                to,
-                judge);
+                                      const CallersLegs& legs) {
+    return scan(legs, r, distance, move, i, from, to, judge);
 }
 
 }  // namespace ambling_heron

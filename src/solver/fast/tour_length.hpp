@@ -23,8 +23,10 @@ public:
     // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
     // copies where every entry fits them (on distances alone).
     static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
-    // Over non-negative legs that the caller keeps in a dense copy, which every call below that
-    // takes one must be given again: the sums and bounds, without copies of its own.
+    // Over non-negative legs that the caller keeps in a dense copy, with current's legs that
+    // skip positions, which every call below that takes them must be given again: the sums and
+    // bounds, without copies or skipping legs of its own.
+    using CallersLegs = DenseLegs<std::uint64_t, std::int32_t, SkipsByPosition>;
     static std::optional<TourLength> make_over(const DenseCopy<std::int32_t>& legs);
 
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
@@ -35,10 +37,7 @@ public:
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
     // The same over the caller's legs.
-    void refresh_over(const DenseCopy<std::int32_t>& legs,
-                      const Route& r,
-                      std::size_t from,
-                      std::size_t to);
+    void refresh_over(const CallersLegs& legs, const Route& r, std::size_t from, std::size_t to);
 
     // The length of the candidate's tour (exact when exact()).
     std::uint64_t candidate_distance(const DistanceMatrix& matrix,
@@ -68,7 +67,7 @@ public:
                               std::size_t from,
                               std::size_t to,
                               const Judge& judge,
-                              const DenseCopy<std::int32_t>& legs);
+                              const CallersLegs& legs);
 
 private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
@@ -79,8 +78,11 @@ private:
     build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
+    // Current's legs that skip positions (own copies only), then the sums.
     template <class Legs>
     void refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to);
+    template <class Legs>
+    void refresh_sums(const Legs& legs, const Route& r, std::size_t from, std::size_t to);
 
     // Lower bounds for scans on the dense copies. A move's change of the tour's length at (i, j)
     // is a part that depends on i alone, plus legs between i's locations and j's, plus a part
@@ -150,7 +152,8 @@ private:
     DenseCopy<std::uint16_t> copy16_;
     DenseCopy<std::uint32_t> copy32_;
     DenseCopy<std::uint64_t> copy64_;
-    // With the dense copy, current's legs that skip k = 1..largest_rotation positions:
+    // With its own dense copy, current's legs that skip k = 1..largest_rotation positions (over
+    // the caller's, the caller keeps them):
     // skips_[k - 1][p] is the leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j)
     // adds for p = j - k.
     std::array<std::vector<std::uint64_t>, largest_rotation> skips_;
