@@ -48,7 +48,7 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               std::size_t from,
                               std::size_t to) {
     const ScheduleView view{*this, scheduler};
-    const LegSums<std::int64_t>::Shift shift = stretch_sums_.refresh_travel(
+    const LegSums<std::uint64_t>::Shift shift = stretch_sums_.refresh_travel(
         r, from, to, [&](std::size_t a, std::size_t b) { return view.travel_seconds(a, b); });
     refresh_legs(view, r, from, to);
     const std::size_t met = refresh_states(view, r, from, to);
@@ -142,20 +142,20 @@ void CurrentSchedule::refresh_window_ends(const Route& r,
 
 std::int64_t ScheduleView::candidate_travel(const Route& r, const Candidate& candidate) const {
     const std::size_t n = cache.n_;
+    // Summed as the sums are, modulo 2^64: exact wherever the travel fits.
     const auto moved = [&](const auto& legs) {
-        const LegSums<std::int64_t>& travel = cache.stretch_sums_.travel();
-        const std::int64_t total = travel.forward[n - 1] + legs.from(r[n - 1], r[0]);
-        return moved_total<std::int64_t>(
-            total, travel, legs, r, candidate.move, candidate.i, candidate.j);
+        const LegSums<std::uint64_t>& travel = cache.stretch_sums_.travel();
+        const std::uint64_t total = travel.forward[n - 1] + legs.from(r[n - 1], r[0]);
+        return static_cast<std::int64_t>(moved_total<std::uint64_t>(
+            total, travel, legs, r, candidate.move, candidate.i, candidate.j));
     };
     if (!cache.travel_copy_.empty()) {
-        return moved(DenseLegs<std::int64_t, std::int32_t, SkipsByPosition>(cache.travel_copy_,
-                                                                            {cache.legs_}));
+        return moved(cache.travel_legs());
     }
     const auto leg = [&](std::size_t a, std::size_t b) {
-        return positive_seconds(scheduler.duration_matrix[a][b]);
+        return static_cast<std::uint64_t>(positive_seconds(scheduler.duration_matrix[a][b]));
     };
-    return moved(RowLegs<std::int64_t, decltype(leg)>{leg, r});
+    return moved(RowLegs<std::uint64_t, decltype(leg)>{leg, r});
 }
 
 }  // namespace ambling_heron

@@ -78,9 +78,9 @@ public:
     bool reads_durations() const { return travel_copy_.empty(); }
     // The dense copy of the positive travel seconds, or none.
     const DenseCopy<std::int32_t>& travel_copy() const { return travel_copy_; }
-    // The legs a move adds, from the dense copy and current's legs by position: what the
-    // travel's TourLength reads. Only with the dense copy.
-    TourLength::CallersLegs travel_legs() const { return {travel_copy_, {legs_}}; }
+    // The legs a move adds, from the dense copy and current's legs by position, with the sums of
+    // current's travel: what the travel's TourLength reads. Only with the dense copy.
+    SummedLegs travel_legs() const { return {{travel_copy_, {legs_}}, &stretch_sums_.travel()}; }
     const State& before_work(std::size_t k) const { return before_work_[k]; }
     const State& after_work(std::size_t k) const { return after_work_[k]; }
     std::int64_t suffix_last_end(std::size_t k) const { return suffix_last_end_[k]; }

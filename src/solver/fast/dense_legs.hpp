@@ -2,6 +2,7 @@
 
 #include "local_moves/local_moves.hpp"
 #include "route.hpp"
+#include "solver/fast/leg_sums.hpp"
 
 #include <algorithm>
 #include <array>
@@ -97,6 +98,13 @@ struct DenseLegs {
     Value from(std::size_t a, std::size_t b) const { return rows[a * n + b]; }
     Value into(std::size_t a, std::size_t b) const { return columns[b * n + a]; }
     Value skip(std::size_t k, std::size_t p) const { return skips(k, p); }
+};
+
+// A dense copy's legs of non-negative seconds in 32 bits, with current's legs that skip positions
+// and the sums of current's legs, all kept by their owner (current's schedule) and read by a
+// tour length over them.
+struct SummedLegs : DenseLegs<std::uint64_t, std::int32_t, SkipsByPosition> {
+    const LegSums<std::uint64_t>* sums;
 };
 
 }  // namespace ambling_heron

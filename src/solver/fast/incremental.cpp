@@ -62,14 +62,13 @@ void IncrementalEvaluator::reset(Solution current) {
 
 void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
     found_.on = false;
-    travel_stale_ =
-        travel_stale_.on
-            ? Stale{true, std::min(travel_stale_.from, from), std::max(travel_stale_.to, to)}
-            : Stale{true, from, to};
     length_.refresh(penalizer_->distance_matrix(), current_.route, from, to);
     rotation_prefix_.forget();
     if (wide_) {
         wide_->refresh(penalizer_->distance_matrix(), current_.route, from, to);
+    }
+    if (travel_) {
+        travel_->floors_stale_from(from);
     }
     if (schedule_) {
         schedule_->refresh(*penalizer_->time_scheduler(), current_.route, from, to);
@@ -133,11 +132,6 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                                           std::size_t i,
                                                           std::size_t from,
                                                           std::size_t to) {
-    if (travel_stale_.on) {
-        travel_->refresh_over(
-            schedule_->travel_legs(), current_.route, travel_stale_.from, travel_stale_.to);
-        travel_stale_.on = false;
-    }
     // A candidate of more travel than current's is not better: it is late, or on time and
     // travels longer. The rest are judged in order, in the scan.
     struct Context {
