@@ -22,6 +22,7 @@ Then traveling_time / K is the tour's cost in the file's units.
 
 from __future__ import annotations
 
+import csv
 import math
 import re
 from dataclasses import dataclass, field
@@ -341,3 +342,38 @@ def read_tsptw(path: str | Path) -> TsptwInstance:
     return TsptwInstance(
         str(data.get("name", Path(path).stem)), _matrix(data["edge_weight"]), windows
     )
+
+
+@dataclass(frozen=True)
+class KnownValue:
+    """One row of a set's best_known.csv: the instance, its file and its best-known value."""
+
+    name: str
+    """The file's stem for a row that names its file ("berlin52" for "berlin52.tsp"), else the
+    instance as written ("n20w20.001", whose file is n20w20.001.tsptw)."""
+    instance: str
+    """The row's instance column as written."""
+    file: Path
+    """The instance's file, which a set of data/ may not hold."""
+    value: int
+    """The best_known column, or the optimum column where the table has that."""
+    family: str
+    """"tsplib" for a table under a tsplib folder, else "tsptw"."""
+
+
+def read_best_known(data: str | Path) -> list[KnownValue]:
+    """Every row of every best_known.csv below the folder `data`, tables in the order of their
+    paths, rows in the order of their table. Needs no extra."""
+    known = []
+    for table in sorted(Path(data).glob("**/best_known.csv")):
+        family = "tsplib" if "tsplib" in table.parts else "tsptw"
+        with table.open(newline="") as rows:
+            for row in csv.DictReader(rows):
+                instance = row["instance"]
+                value = int(row.get("best_known") or row["optimum"])
+                if (table.parent / instance).exists():
+                    name, file = Path(instance).stem, table.parent / instance
+                else:
+                    name, file = instance, table.parent / f"{instance}.tsptw"
+                known.append(KnownValue(name, instance, file, value, family))
+    return known

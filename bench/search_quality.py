@@ -11,7 +11,6 @@ and prints the table with the mean gaps per set and limit.
 from __future__ import annotations
 
 import argparse
-import csv
 import json
 import math
 import random
@@ -23,7 +22,7 @@ from pathlib import Path
 from typing import Any
 
 import ambling_heron
-from ambling_heron_tools.readers import TsptwInstance, read_tsplib, read_tsptw
+from ambling_heron_tools.readers import TsptwInstance, read_best_known, read_tsplib, read_tsptw
 from ambling_heron_tools.search import search
 
 DATA = Path(__file__).resolve().parents[1] / "data"
@@ -31,20 +30,12 @@ SCALE = 1000
 
 
 def instances(data: Path) -> list[tuple[str, str, Path, int]]:
-    """(set, name, file, best known) for every instance with a best-known value."""
-    found = []
-    for table in sorted(data.glob("**/best_known.csv")):
-        family = "tsplib" if "tsplib" in table.parts else "tsptw"
-        with table.open(newline="") as rows:
-            for row in csv.DictReader(rows):
-                value = int(row.get("best_known") or row["optimum"])
-                name = row["instance"]
-                file = table.parent / name
-                if not file.exists():
-                    file = table.parent / f"{name}.tsptw"
-                if file.exists():
-                    found.append((family, Path(name).stem, file, value))
-    return found
+    """(set, name, file, best known) for every instance of data/ with a best-known value."""
+    return [
+        (known.family, Path(known.instance).stem, known.file, known.value)
+        for known in read_best_known(data)
+        if known.file.exists()
+    ]
 
 
 def generated(name: str) -> tuple[str, TsptwInstance | list[list[int]]]:

@@ -1,16 +1,15 @@
 // One descent (no time limit) of the search, incremental against full evaluation, on seeded
 // random instances and mapped TSPTW benchmark instances; then restarts within a time limit.
 #include "solver/solver.hpp"
+#include "tsptw.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <numeric>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,45 +100,13 @@ OperationTimes open_for(std::int64_t seconds) {
     return OperationTimes(TimeOfDay{opens, 0}, TimeOfDay{opens + seconds, 0});
 }
 
-// Dumas et al. instance mapped so that zero lateness means a feasible tour: every time scaled by
-// 1000, every job 1 s, each window's end widened by 999 s, and the depot's window one second
-// wide, so that only routes starting at the depot are on time.
+// Dumas et al. instance mapped as bench/tsptw.hpp maps it, so that zero lateness means a
+// feasible tour, as the core's records.
 Mapped read_tsptw(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    std::string word;
-    std::size_t n = 0;
-    while (in >> word && word != "EDGE_WEIGHT_SECTION") {
-        if (word == "DIMENSION") {
-            in >> word >> n;  // ": n"
-        }
-    }
+    SolveInputs inputs = bench::read_tsptw(path);
     Mapped mapped;
-    constexpr std::int64_t scale = 1000;
-    const std::int64_t base = 1'704'067'200;
-    mapped.distance.rows.assign(n, std::vector<std::uint64_t>(n));
-    mapped.scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b < n; ++b) {
-            std::int64_t value = 0;
-            in >> value;
-            mapped.distance.rows[a][b] = static_cast<std::uint64_t>(value);
-            mapped.scheduler.duration_matrix[a][b] = Duration::of_seconds(value * scale);
-        }
-    }
-    in >> word;  // TIME_WINDOW_SECTION
-    for (std::size_t k = 0; k < n; ++k) {
-        std::int64_t node = 0;
-        std::int64_t ready = 0;
-        std::int64_t due = 0;
-        in >> node >> ready >> due;
-        const Instant open{base + ready * scale, 0};
-        const Instant close{base + (k == 0 ? ready * scale + 1 : due * scale + scale - 1), 0};
-        mapped.scheduler.job_durations.push_back(Duration::of_seconds(1));
-        mapped.scheduler.time_windows.push_back(TimeWindows{{TimeWindow(open, close)}});
-    }
+    mapped.distance.rows = std::move(inputs.distance_matrix);
+    mapped.scheduler = *build_time_scheduler(std::move(inputs.time));
     return mapped;
 }
 

@@ -11,11 +11,10 @@ shows each result next to the best-known value of the set's README.
 from __future__ import annotations
 
 import argparse
-import csv
 from pathlib import Path
 
 import ambling_heron
-from ambling_heron_tools.readers import read_tsplib, read_tsptw
+from ambling_heron_tools.readers import read_best_known, read_tsplib, read_tsptw
 
 DEFAULT_DATA = Path(__file__).resolve().parents[1] / "data"
 SCALE = 1000
@@ -23,17 +22,7 @@ SCALE = 1000
 
 def best_known(data: Path) -> dict[str, tuple[Path, int]]:
     """Instance name -> (file, best-known value) over every set's best_known.csv."""
-    known: dict[str, tuple[Path, int]] = {}
-    for table in sorted(data.glob("**/best_known.csv")):
-        with table.open(newline="") as rows:
-            for row in csv.DictReader(rows):
-                value = int(row.get("best_known") or row["optimum"])
-                name = row["instance"]  # "berlin52.tsp" in TSPLIB, "n20w20.001" in TSPTW sets
-                if (table.parent / name).exists():
-                    known[Path(name).stem] = (table.parent / name, value)
-                else:
-                    known[name] = (table.parent / f"{name}.tsptw", value)
-    return known
+    return {known.name: (known.file, known.value) for known in read_best_known(data)}
 
 
 def solve_one(file: Path, best: int, time_limit: int) -> dict[str, object]:

@@ -10,13 +10,12 @@ value (pip install ".[readers]" for the file readers).
 from __future__ import annotations
 
 import argparse
-import csv
 from pathlib import Path
 from typing import Any
 
 import ambling_heron
 from ambling_heron_tools import search
-from ambling_heron_tools.readers import read_tsplib, read_tsptw
+from ambling_heron_tools.readers import read_best_known, read_tsplib, read_tsptw
 
 DATA = Path(__file__).resolve().parents[1] / "data"
 SCALE = 1000  # the TSPTW readers' time scale: traveling_time / SCALE is the file's cost
@@ -24,17 +23,7 @@ SCALE = 1000  # the TSPTW readers' time scale: traveling_time / SCALE is the fil
 
 def known() -> dict[str, tuple[Path, int]]:
     """Instance name -> (file, best-known value) over every set's best_known.csv."""
-    found: dict[str, tuple[Path, int]] = {}
-    for table in sorted(DATA.glob("**/best_known.csv")):
-        with table.open(newline="") as rows:
-            for row in csv.DictReader(rows):
-                name, value = row["instance"], int(row.get("best_known") or row["optimum"])
-                file = table.parent / name
-                if file.exists():
-                    found[Path(name).stem] = (file, value)
-                else:
-                    found[name] = (table.parent / f"{name}.tsptw", value)
-    return found
+    return {known.name: (known.file, known.value) for known in read_best_known(DATA)}
 
 
 def main() -> None:

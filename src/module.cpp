@@ -1,5 +1,6 @@
 #include <Python.h>
 
+#include "py_output/arguments.hpp"
 #include "py_output/convert.hpp"
 #include "py_output/py_error.hpp"
 #include "py_output/py_output.hpp"

@@ -7,30 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <utility>
 #include <vector>
 
 namespace ambling_heron {
-
-// Binds positional and keyword arguments to named parameters, the first `required` of which
-// must be given, and fills `slots` with borrowed references (nullptr where absent). Wrong counts
-// and names raise TypeError with Python's own wording, naming `function`.
-void bind_arguments(const char* function,
-                    std::span<const char* const> names,
-                    std::size_t required,
-                    PyObject* const* args,
-                    std::size_t positional_count,
-                    PyObject* kwnames,
-                    std::span<PyObject*> slots);
-
-// The same for the (tuple, dict) calling convention of tp_new.
-void bind_arguments(const char* function,
-                    std::span<const char* const> names,
-                    std::size_t required,
-                    PyObject* args,
-                    PyObject* kwargs,
-                    std::span<PyObject*> slots);
 
 // The qualified name of an object's type, as Python spells it in messages.
 PyRef type_qualname(PyObject* object);
@@ -71,20 +51,5 @@ std::vector<std::uint64_t> to_u64_vector(PyObject* object, Reservations& reserva
 std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object, Reservations& reservations);
 std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>
 to_windows(PyObject* object, Reservations& reservations);
-
-// Replaces a pending exception whose type is exactly TypeError by a new TypeError
-// "argument '{name}': " + str(old), keeping old's __cause__. Other exceptions stay as they are.
-void prefix_type_error(const char* name);
-
-// Runs a conversion of the argument `name`, prefixing a TypeError it raises.
-template <class Convert>
-auto convert_argument(const char* name, PyObject* object, Convert&& convert) {
-    try {
-        return convert(object);
-    } catch (const PyErrorSet&) {
-        prefix_type_error(name);
-        throw;
-    }
-}
 
 }  // namespace ambling_heron

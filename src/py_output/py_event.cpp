@@ -3,6 +3,7 @@
 #include "py_output/py_event.hpp"
 
 #include "error.hpp"
+#include "py_output/arguments.hpp"
 #include "py_output/convert.hpp"
 #include "py_output/py_error.hpp"
 #include "py_output/py_output.hpp"

@@ -671,9 +671,9 @@ TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
                             }
                             if (m < last - first) {
                                 const std::size_t next = backward ? p - 1 : p + 1;
-                                schedule.travel(
-                                    stepped,
-                                    cache->travel_seconds(scheduler, route[p], route[next]));
+                                schedule.travel(stepped,
+                                                ScheduleView{*cache, scheduler}.travel_seconds(
+                                                    route[p], route[next]));
                             }
                         }
                         ASSERT_EQ(passed.end, stepped.end)
@@ -744,6 +744,7 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                 cache->nights_bounded(CurrentSchedule::NightCount{0, n, 0, backward});
             }
         }
+        const ScheduleView view{*cache, scheduler};
         RotationPrefix prefix;
         for (const LocalMove move : local_moves) {
             const std::size_t least =
@@ -758,9 +759,9 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                     const auto both = [&](auto kind) {
                         constexpr Kind K = decltype(kind)::value;
                         counted_out = TimedCandidate::floor_rules_out<K, true>(
-                            *cache, scheduler, current, candidate, counted);
+                            view, current, candidate, counted);
                         timed_out = TimedCandidate::floor_rules_out<K, false>(
-                            *cache, scheduler, current, candidate, timed);
+                            view, current, candidate, timed);
                     };
                     switch (move.kind) {
                     case Kind::reverse:
@@ -777,11 +778,11 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
                             continue;
                         }
                         const RotationPrefix::State run =
-                            prefix.after(*cache, scheduler, current, i, move.amount, j);
+                            prefix.after(view, current, i, move.amount, j);
                         counted_out = TimedCandidate::rotated_left_rules_out<true>(
-                            *cache, scheduler, current, candidate, run, prefix.start(), counted);
+                            view, current, candidate, run, prefix.start(), counted);
                         timed_out = TimedCandidate::rotated_left_rules_out<false>(
-                            *cache, scheduler, current, candidate, run, prefix.start(), timed);
+                            view, current, candidate, run, prefix.start(), timed);
                         break;
                     }
                     ASSERT_EQ(counted_out, timed_out)
@@ -1122,9 +1123,9 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                     const Duration d = Duration::of_seconds(length);
                     // Recording takes the loop, so this compares the closed form with it.
                     const TimeReport travel =
-                        action_report(d, nullptr, hours, from, true, std::nullopt, true);
+                        action_report(Action::travel(d, from), Hours(hours), true);
                     const TimeReport quiet =
-                        action_report(d, nullptr, hours, from, true, std::nullopt, false);
+                        action_report(Action::travel(d, from), Hours(hours), false);
                     ASSERT_EQ(quiet.end_time, travel.end_time);
                     ASSERT_EQ(quiet.waiting_time, travel.waiting_time);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
@@ -1146,13 +1147,8 @@ TEST(Differential, OpenClockEndsActionsWhereTheSimulationDoes) {
                         continue;
                     }
                     const Instant from{testing::monday + at, 0};
-                    const TimeReport travel = action_report(Duration::of_seconds(length),
-                                                            nullptr,
-                                                            hours,
-                                                            from,
-                                                            true,
-                                                            std::nullopt,
-                                                            false);
+                    const TimeReport travel = action_report(
+                        Action::travel(Duration::of_seconds(length), from), Hours(hours), false);
                     ASSERT_EQ(clock.end(from, length), travel.end_time)
                         << "start " << at << " length " << length;
                     ASSERT_EQ(clock.at_open_second(clock.open_seconds(from.seconds) + length),
@@ -1182,8 +1178,9 @@ TEST(Differential, LongWorksPassDaysAsTheLoopWalksThem) {
         const Instant start{windows.windows.front().start.seconds + offset, 0};
         const Duration job = Duration::of_seconds(uniform(1, 60 * open));
         SCOPED_TRACE("case " + std::to_string(k));
-        const TimeReport walked = action_report(job, &windows, hours, start, false, 0, true);
-        const TimeReport quiet = action_report(job, &windows, hours, start, false, 0, false);
+        const Action work = Action::work(job, windows, 0, start);
+        const TimeReport walked = action_report(work, Hours(hours), true);
+        const TimeReport quiet = action_report(work, Hours(hours), false);
         ASSERT_EQ(quiet.end_time, walked.end_time);
         ASSERT_EQ(quiet.working_time, walked.working_time);
         ASSERT_EQ(quiet.waiting_time, walked.waiting_time);
@@ -1205,8 +1202,9 @@ TEST(Differential, PassingDaysStopsWhereTheEndMeetsTheNextWindow) {
     const TimeWindows windows{
         {TimeWindow(on_day(-1, 0), on_day(2, 16)), TimeWindow(on_day(2, 16), on_day(100, 0))}};
     for (const Duration job : {testing::hours(10), testing::hours(46), testing::hours(47)}) {
-        const TimeReport walked = action_report(job, &windows, hours, on_day(0, 8), false, 0, true);
-        const TimeReport quiet = action_report(job, &windows, hours, on_day(0, 8), false, 0, false);
+        const Action work = Action::work(job, windows, 0, on_day(0, 8));
+        const TimeReport walked = action_report(work, Hours(hours), true);
+        const TimeReport quiet = action_report(work, Hours(hours), false);
         EXPECT_EQ(quiet.end_time, walked.end_time) << job;
         EXPECT_EQ(quiet.waiting_time, walked.waiting_time) << job;
         EXPECT_EQ(quiet.lateness, walked.lateness) << job;

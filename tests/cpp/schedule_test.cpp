@@ -68,14 +68,10 @@ TEST_P(ActionReport, WaitsCutsAndMeasuresLateness) {
     const ActionCase& c = GetParam();
     const bool is_travel = !c.windows.has_value();
     const TimeWindows windows{c.windows.value_or(std::vector<TimeWindow>{})};
-    const auto location = is_travel ? std::nullopt : std::optional<std::size_t>{3};
-    const TimeReport report = action_report(c.duration,
-                                            is_travel ? nullptr : &windows,
-                                            c.hours_of_operation,
-                                            c.start,
-                                            is_travel,
-                                            location,
-                                            true);
+    const Action action = is_travel ? Action::travel(c.duration, c.start)
+                                    : Action::work(c.duration, windows, 3, c.start);
+    const Hours open_hours(c.hours_of_operation);
+    const TimeReport report = action_report(action, open_hours, true);
     EXPECT_EQ(spans(report.schedule), c.events) << c.name;
     EXPECT_EQ(report.waiting_time, c.waiting) << c.name;
     EXPECT_EQ(report.lateness, c.lateness) << c.name;
@@ -86,13 +82,7 @@ TEST_P(ActionReport, WaitsCutsAndMeasuresLateness) {
     EXPECT_EQ(is_travel ? report.traveling_time : report.working_time, c.duration) << c.name;
 
     // The figures never depend on whether events are recorded, and unrecorded runs allocate none.
-    const TimeReport quiet = action_report(c.duration,
-                                           is_travel ? nullptr : &windows,
-                                           c.hours_of_operation,
-                                           c.start,
-                                           is_travel,
-                                           location,
-                                           false);
+    const TimeReport quiet = action_report(action, open_hours, false);
     EXPECT_EQ(quiet.schedule.capacity(), 0u);
     EXPECT_EQ(quiet.end_time, report.end_time);
     EXPECT_EQ(quiet.waiting_time, report.waiting_time);
@@ -203,10 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 TEST(TimeReport, ExtendAppendsFiguresAndEvents) {
-    TimeReport first =
-        action_report(hours(1), nullptr, std::nullopt, at(8), true, std::nullopt, true);
+    TimeReport first = action_report(Action::travel(hours(1), at(8)), Hours(), true);
     const TimeReport second_copy =
-        action_report(hours(0, 30), nullptr, std::nullopt, at(9), true, std::nullopt, true);
+        action_report(Action::travel(hours(0, 30), at(9)), Hours(), true);
     TimeReport second = second_copy;
     first.extend(std::move(second));
     EXPECT_EQ(first.start_time, at(8));

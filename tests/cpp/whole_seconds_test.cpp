@@ -138,7 +138,9 @@ TEST(WholeSeconds, WorkInAFittingWindowEndsWhereTheLoopEndsIt) {
             std::int64_t lateness = 7;
             LatenessKeeper keep{clock, start + width, lateness};
             const std::int64_t end = simulate_action<WholeSeconds>(
-                job, &scheduler.time_windows[0], hours, at, false, 0, keep);
+                BasicAction<WholeSeconds>::work(job, scheduler.time_windows[0], 0, at),
+                Hours(hours),
+                keep);
             ASSERT_EQ(state.end, end)
                 << "window " << start << "+" << width << " job " << job << " from " << at;
             ASSERT_EQ(state.lateness, lateness)

@@ -144,4 +144,18 @@ struct OpenClock {
     }
 };
 
+// The operating hours as the action loop reads them, made once for a simulation: the times of
+// day (absent: open around the clock) and the open clock they make, which the closed forms read.
+struct Hours {
+    std::optional<OperationTimes> times;
+    OpenClock clock;
+    // Absent, or both ends in whole seconds: only then do the closed forms apply.
+    bool whole = true;
+
+    explicit Hours(const std::optional<OperationTimes>& times = std::nullopt)
+        : times(times)
+        , clock(OpenClock::of(times))
+        , whole(!times || (times->daily_start.nanos == 0 && times->daily_end.nanos == 0)) {}
+};
+
 }  // namespace ambling_heron

@@ -35,14 +35,8 @@ void EventRecorder::record(const ScheduleEvent& event) {
     }
 }
 
-TimeReport action_report(Duration duration,
-                         const TimeWindows* time_windows,
-                         const std::optional<OperationTimes>& operation_times,
-                         Instant start,
-                         bool is_travel,
-                         std::optional<std::size_t> location,
-                         bool record_events,
-                         EventRecorder* into) {
+TimeReport
+action_report(const Action& action, const Hours& hours, bool record_events, EventRecorder* into) {
     // A recorder of its own only for a lone recorded action: unrecorded ones run twice per
     // location of every candidate.
     std::optional<EventRecorder> own;
@@ -51,21 +45,14 @@ TimeReport action_report(Duration duration,
     }
     EventRecorder* events = !record_events ? nullptr : into != nullptr ? into : &*own;
     ActionFigures figures;
-    const Instant end = run_action(duration,
-                                   time_windows,
-                                   operation_times,
-                                   start,
-                                   is_travel,
-                                   location.value_or(0),
-                                   figures,
-                                   events);
+    const Instant end = run_action(action, hours, figures, events);
     TimeReport report;
     if (own) {
         report.schedule = own->take();
     }
-    report.start_time = start;
+    report.start_time = action.start;
     report.end_time = end;
-    report.duration = end - start;
+    report.duration = end - action.start;
     report.lateness = figures.lateness;
     report.working_time = figures.working;
     report.waiting_time = figures.waiting;
@@ -83,52 +70,31 @@ TimeReport simulate_route(const Route& route,
     if (record_events) {
         recorder.emplace(check_interrupt);
     }
+    // Each work reads its job duration, then its windows; each travel the row, then the entry
+    // of the duration matrix.
     struct Steps {
         TimeReport& report;
         const TimeScheduler& scheduler;
+        Hours hours;
         EventRecorder* events;
 
-        void work(std::size_t, std::size_t loc) { simulate_work(report, scheduler, loc, events); }
-        void travel(std::size_t loc, std::size_t next) {
-            simulate_travel(report, scheduler, loc, next, events);
+        void work(std::size_t, std::size_t loc) {
+            const Duration job = at(scheduler.job_durations, loc);
+            const Action action =
+                Action::work(job, at(scheduler.time_windows, loc), loc, report.end_time);
+            report.extend(action_report(action, hours, events != nullptr, events));
         }
-    } steps{report, scheduler, recorder ? &*recorder : nullptr};
+        void travel(std::size_t loc, std::size_t next) {
+            const Action action =
+                Action::travel(scheduler.travel_duration(loc, next), report.end_time);
+            report.extend(action_report(action, hours, events != nullptr, events));
+        }
+    } steps{report, scheduler, Hours(scheduler.operation_times), recorder ? &*recorder : nullptr};
     run_route(route, 0, steps);
     if (recorder) {
         report.schedule = recorder->take();
     }
     return report;
-}
-
-void simulate_work(TimeReport& report,
-                   const TimeScheduler& scheduler,
-                   std::size_t loc,
-                   EventRecorder* events) {
-    const Duration job = at(scheduler.job_durations, loc);
-    const TimeWindows& windows = at(scheduler.time_windows, loc);
-    report.extend(action_report(job,
-                                &windows,
-                                scheduler.operation_times,
-                                report.end_time,
-                                false,
-                                loc,
-                                events != nullptr,
-                                events));
-}
-
-void simulate_travel(TimeReport& report,
-                     const TimeScheduler& scheduler,
-                     std::size_t loc,
-                     std::size_t next,
-                     EventRecorder* events) {
-    report.extend(action_report(scheduler.travel_duration(loc, next),
-                                nullptr,
-                                scheduler.operation_times,
-                                report.end_time,
-                                true,
-                                std::nullopt,
-                                events != nullptr,
-                                events));
 }
 
 }  // namespace ambling_heron

@@ -57,29 +57,65 @@ struct ActionFigures {
     Duration lateness;
 };
 
+// The arithmetic of the action loop: checked instants and durations, which may hold a sub-second
+// part and fail on leaving their range.
+struct CheckedTime {
+    using Point = Instant;
+    using Span = Duration;
+
+    static bool positive(Span d) { return d.is_positive(); }
+    static Instant instant(Point t) { return t; }
+    static Point point(Instant t) { return t; }
+    static Span span(Duration d) { return d; }
+    static Span seconds(std::int64_t s) { return Duration::of_seconds(s); }
+    static bool whole(Point t) { return t.nanos == 0; }
+    static std::int64_t whole_seconds(Point t) { return t.seconds; }
+    static std::int64_t whole_seconds(Span d) { return d.seconds; }
+};
+
+// One action in the arithmetic `Time`: a work at `location` between its windows, or a travel,
+// which has no windows, from `start` for `duration`.
+template <class Time>
+struct BasicAction {
+    typename Time::Span duration;
+    const TimeWindows* time_windows;  // null for a travel
+    typename Time::Point start;
+    bool is_travel;
+    std::size_t location;  // of a work; 0 for a travel
+
+    static BasicAction work(typename Time::Span duration,
+                            const TimeWindows& time_windows,
+                            std::size_t location,
+                            typename Time::Point start) {
+        return BasicAction{duration, &time_windows, start, false, location};
+    }
+    static BasicAction travel(typename Time::Span duration, typename Time::Point start) {
+        return BasicAction{duration, nullptr, start, true, 0};
+    }
+};
+using Action = BasicAction<CheckedTime>;
+
 // The loop of run_action for a positive action that records nothing and waits for no window (a
 // travel, or a work past its last window), in closed form: the same end, figures and failure,
 // without one loop turn per piece and wait. The caller has made sure it applies: whole seconds
-// throughout, `clock` made from the same operating hours, and no window ahead of `start`.
-inline Instant unwindowed_action(Duration duration,
-                                 const TimeWindows* time_windows,
-                                 const OpenClock& clock,
-                                 Instant start,
-                                 bool is_travel,
-                                 ActionFigures& figures) {
+// throughout, `clock` made from the same operating hours, and no window ahead of its start.
+inline Instant
+unwindowed_action(const Action& action, const OpenClock& clock, ActionFigures& figures) {
+    const Instant start = action.start;
     // The loop's instants only grow towards the end, so it fails on the way exactly when the
     // end lies past the range.
-    if (duration.seconds > Instant::max_seconds - start.seconds) {
+    if (action.duration.seconds > Instant::max_seconds - start.seconds) {
         fail_instant_add();
     }
-    const Instant end = clock.end(start, duration.seconds);
+    const Instant end = clock.end(start, action.duration.seconds);
     if (end.seconds > Instant::max_seconds) {
         fail_instant_add();
     }
-    (is_travel ? figures.traveling : figures.working) += duration;
-    figures.waiting += (end - start) - duration;
-    if (!is_travel && time_windows != nullptr && !time_windows->windows.empty()) {
-        const Instant last_end = time_windows->windows.back().end;
+    (action.is_travel ? figures.traveling : figures.working) += action.duration;
+    figures.waiting += (end - start) - action.duration;
+    const TimeWindows* windows = action.time_windows;
+    if (!action.is_travel && windows != nullptr && !windows->windows.empty()) {
+        const Instant last_end = windows->windows.back().end;
         if (end > last_end) {
             figures.lateness += end - last_end;
         }
@@ -114,40 +150,22 @@ inline std::int64_t open_days_to_pass(const TimeWindows& windows,
     return days >= 2 ? days : 0;
 }
 
-// The arithmetic of the action loop: checked instants and durations, which may hold a sub-second
-// part and fail on leaving their range.
-struct CheckedTime {
-    using Point = Instant;
-    using Span = Duration;
-
-    static bool positive(Span d) { return d.is_positive(); }
-    static Instant instant(Point t) { return t; }
-    static Point point(Instant t) { return t; }
-    static Span span(Duration d) { return d; }
-    static Span seconds(std::int64_t s) { return Duration::of_seconds(s); }
-    static bool whole(Point t) { return t.nanos == 0; }
-    static std::int64_t whole_seconds(Point t) { return t.seconds; }
-    static std::int64_t whole_seconds(Span d) { return d.seconds; }
-};
-
 // The loop of one action, written once for every arithmetic and every use: waits for the windows
 // and the operating hours, cuts the action at closing time and measures the lateness of a work.
 // `Time` is its arithmetic (CheckedTime, or plain whole seconds where they are known to be exact);
-// `keep` is told of every wait, piece and lateness, and may finish the action in closed form once
-// no window lies ahead (keep.unwindowed) or pass whole days of a long work at once
-// (keep.passes_days). Returns the instant the action ends.
+// `keep` is told of every wait, piece and lateness, and may finish the rest of the action in
+// closed form once no window lies ahead (keep.unwindowed) or pass whole days of a long work at
+// once (keep.passes_days, on `hours.clock`). Returns the instant the action ends, a Time::Point.
 // One loop over the action's pieces, whose every branch moves `current` and goes round again:
 // split into parts, each part would take and hand back the loop's whole state.
 template <class Time, class Keep>
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): one loop, for the reason above
-typename Time::Point simulate_action(typename Time::Span remaining,
-                                     const TimeWindows* time_windows,
-                                     const std::optional<OperationTimes>& operation_times,
-                                     typename Time::Point current,
-                                     bool is_travel,
-                                     std::size_t location,
-                                     Keep& keep) {
+auto simulate_action(const BasicAction<Time>& action, const Hours& hours, Keep& keep) {
     using Span = typename Time::Span;
+    const TimeWindows* time_windows = action.time_windows;
+    const std::optional<OperationTimes>& operation_times = hours.times;
+    Span remaining = action.duration;
+    typename Time::Point current = action.start;
     Span pending_wait{};
     while (Time::positive(remaining)) {
         std::optional<NextWindow> found;
@@ -157,7 +175,9 @@ typename Time::Point simulate_action(typename Time::Span remaining,
         if (!found && keep.unwindowed(current)) {
             // Waits still pending are reported with the next piece: the same sum either way.
             return keep.finish_unwindowed(
-                remaining, time_windows, current, is_travel, pending_wait);
+                BasicAction<Time>{
+                    remaining, time_windows, current, action.is_travel, action.location},
+                pending_wait);
         }
         Span wait{};
         if (found) {
@@ -190,16 +210,16 @@ typename Time::Point simulate_action(typename Time::Span remaining,
             }
             if (keep.passes_days && found && !Time::positive(wait) && Time::whole(current) &&
                 time_of_day == operation_times->daily_start) {
-                const OpenClock clock = OpenClock::of(operation_times);
                 const std::int64_t days = open_days_to_pass(*time_windows,
-                                                            clock,
+                                                            hours.clock,
                                                             Time::whole_seconds(current),
                                                             Time::whole_seconds(remaining));
                 if (days > 0) {
-                    const Span worked = Time::seconds(days * clock.open_length);
+                    const Span worked = Time::seconds(days * hours.clock.open_length);
                     current = current + Time::seconds(days * seconds_per_day);
                     remaining = remaining - worked;
-                    keep.passed(is_travel, worked, Time::seconds(days * seconds_per_day) - worked);
+                    keep.passed(
+                        action.is_travel, worked, Time::seconds(days * seconds_per_day) - worked);
                     continue;
                 }
             }
@@ -213,8 +233,8 @@ typename Time::Point simulate_action(typename Time::Span remaining,
             pending_wait = Span{};
         }
         const auto piece_end = current + piece;
-        keep.piece(is_travel, location, current, piece_end, piece);
-        if (!is_travel && time_windows != nullptr && piece == remaining &&
+        keep.piece(action, current, piece_end, piece);
+        if (!action.is_travel && time_windows != nullptr && piece == remaining &&
             !time_windows->windows.empty()) {
             const auto last_end = Time::point(time_windows->windows.back().end);
             if (piece_end > last_end) {
@@ -232,19 +252,14 @@ typename Time::Point simulate_action(typename Time::Span remaining,
 struct ReportKeeper {
     ActionFigures& figures;
     EventRecorder* events;
-    const std::optional<OperationTimes>& operation_times;
+    const OpenClock& clock;
     bool closed_form;  // no events, and the action and the hours are whole seconds
     bool passes_days;
 
     bool unwindowed(Instant current) const { return closed_form && current.nanos == 0; }
-    Instant finish_unwindowed(Duration remaining,
-                              const TimeWindows* time_windows,
-                              Instant current,
-                              bool is_travel,
-                              Duration pending_wait) {
+    Instant finish_unwindowed(const Action& rest, Duration pending_wait) {
         figures.waiting += pending_wait;
-        return unwindowed_action(
-            remaining, time_windows, OpenClock::of(operation_times), current, is_travel, figures);
+        return unwindowed_action(rest, clock, figures);
     }
     void passed(bool is_travel, Duration worked, Duration waited) {
         (is_travel ? figures.traveling : figures.working) += worked;
@@ -256,15 +271,15 @@ struct ReportKeeper {
         }
         figures.waiting += length;
     }
-    void piece(bool is_travel, std::size_t location, Instant from, Instant to, Duration length) {
-        if (is_travel) {
+    void piece(const Action& action, Instant from, Instant to, Duration length) {
+        if (action.is_travel) {
             if (events != nullptr) {
                 events->record(TravelEvent{TimeWindow(from, to)});
             }
             figures.traveling += length;
         } else {
             if (events != nullptr) {
-                events->record(WorkEvent{location, TimeWindow(from, to)});
+                events->record(WorkEvent{action.location, TimeWindow(from, to)});
             }
             figures.working += length;
         }
@@ -275,60 +290,27 @@ struct ReportKeeper {
 // The simulation of one action behind action_report: adds its figures to `figures`, appends its
 // events to `events` unless that is null, and returns the instant it ends. Inline because it runs
 // twice per location of every candidate route.
-inline Instant run_action(Duration duration,
-                          const TimeWindows* time_windows,
-                          const std::optional<OperationTimes>& operation_times,
-                          Instant start,
-                          bool is_travel,
-                          std::size_t location,
+inline Instant run_action(const Action& action,
+                          const Hours& hours,
                           ActionFigures& figures,
                           EventRecorder* events) {
     // Once no window lies ahead, an unrecorded action in whole seconds finishes in closed form;
     // so do the days of a long work inside one window (see open_days_to_pass).
-    const bool closed_form = events == nullptr && duration.nanos == 0 &&
-                             (!operation_times || (operation_times->daily_start.nanos == 0 &&
-                                                   operation_times->daily_end.nanos == 0));
+    const bool closed_form = events == nullptr && action.duration.nanos == 0 && hours.whole;
     ReportKeeper keep{figures,
                       events,
-                      operation_times,
+                      hours.clock,
                       closed_form,
-                      closed_form && operation_times && time_windows != nullptr};
-    return simulate_action<CheckedTime>(
-        duration, time_windows, operation_times, start, is_travel, location, keep);
+                      closed_form && hours.times && action.time_windows != nullptr};
+    return simulate_action<CheckedTime>(action, hours, keep);
 }
 
-// One work (windows and location given) or one travel (neither given): waits for the windows and
-// the operating hours, cuts the action at closing time and measures the lateness of a work. With
-// record_events its events go to `into` when given (a route's recorder), else to the report.
-TimeReport action_report(Duration duration,
-                         const TimeWindows* time_windows,
-                         const std::optional<OperationTimes>& operation_times,
-                         Instant start,
-                         bool is_travel,
-                         std::optional<std::size_t> location,
+// One action's report: its figures, and with record_events its events, which go to `into` when
+// given (a route's recorder), else to the report.
+TimeReport action_report(const Action& action,
+                         const Hours& hours,
                          bool record_events,
                          EventRecorder* into = nullptr);
-
-// What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
-// the open clock, and it passes whole days of a long work at once.
-struct LatenessKeeper {
-    const OpenClock& clock;
-    std::int64_t last_end;
-    std::int64_t& lateness;
-    static constexpr bool passes_days = true;
-
-    static bool unwindowed(std::int64_t) { return true; }
-    std::int64_t finish_unwindowed(
-        std::int64_t remaining, const TimeWindows*, std::int64_t current, bool, std::int64_t) {
-        const std::int64_t end = clock.end_seconds(current, remaining);
-        lateness += end - last_end;  // past the last window, so late
-        return end;
-    }
-    static void passed(bool, std::int64_t, std::int64_t) {}
-    static void wait(std::int64_t, std::int64_t) {}
-    static void piece(bool, std::size_t, std::int64_t, std::int64_t, std::int64_t) {}
-    void late(std::int64_t seconds) { lateness += seconds; }
-};
 
 // Where a route's schedule starts: at the first window of its first location.
 inline Instant route_start(const TimeScheduler& scheduler, std::size_t first_location) {
@@ -347,19 +329,6 @@ void run_route(const Route& route, std::size_t from, Steps& steps) {
         steps.travel(route[k], k + 1 < n ? route[k + 1] : route[0]);
     }
 }
-
-// One position of the timed evaluation: the work at loc (reads its job duration, then its
-// windows), then the travel on to next (reads the row, then the entry of the duration matrix).
-// Events go to `events` unless it is null.
-void simulate_work(TimeReport& report,
-                   const TimeScheduler& scheduler,
-                   std::size_t loc,
-                   EventRecorder* events);
-void simulate_travel(TimeReport& report,
-                     const TimeScheduler& scheduler,
-                     std::size_t loc,
-                     std::size_t next,
-                     EventRecorder* events);
 
 // The timed evaluation of a route: the route loop on checked instants, from route_start. While it
 // records, check_interrupt (when given and set) is called every few thousand events and may throw

@@ -135,7 +135,7 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
         schedule.last_end_.push_back(scheduler.time_windows[k].windows.back().end.seconds);
         schedule.job_.push_back(positive_seconds(scheduler.job_durations[k]));
     }
-    schedule.clock_ = OpenClock::of(hours);
+    schedule.hours_ = Hours(hours);
     schedule.route_sums_fit_ = sums_fit(bounds, n);
     schedule.monotone_ = true;
     for (std::size_t k = 0; k < n; ++k) {

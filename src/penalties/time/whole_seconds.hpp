@@ -31,6 +31,26 @@ struct WholeSeconds {
     static std::int64_t whole_seconds(std::int64_t value) { return value; }
 };
 
+// What the whole-second loop keeps of a work: its lateness. Past the last window it finishes on
+// the open clock, and it passes whole days of a long work at once.
+struct LatenessKeeper {
+    const OpenClock& clock;
+    std::int64_t last_end;
+    std::int64_t& lateness;
+    static constexpr bool passes_days = true;
+
+    static bool unwindowed(std::int64_t) { return true; }
+    std::int64_t finish_unwindowed(const BasicAction<WholeSeconds>& rest, std::int64_t) {
+        const std::int64_t end = clock.end_seconds(rest.start, rest.duration);
+        lateness += end - last_end;  // past the last window, so late
+        return end;
+    }
+    static void passed(bool, std::int64_t, std::int64_t) {}
+    static void wait(std::int64_t, std::int64_t) {}
+    static void piece(const BasicAction<WholeSeconds>&, std::int64_t, std::int64_t, std::int64_t) {}
+    void late(std::int64_t seconds) { lateness += seconds; }
+};
+
 // A schedule so far, in whole seconds: the instant it has got to and its lateness. Working time
 // is the same for every route and traveling time the sum of its legs; waiting time is what is
 // left of the duration, so nothing else needs simulating.
@@ -55,11 +75,11 @@ public:
     // A travel of `seconds` (positive or not) from `state`.
     void travel(WholeSecondState& state, std::int64_t seconds) const {
         if (seconds > 0) {
-            state.end = clock_.end_seconds(state.end, seconds);
+            state.end = hours_.clock.end_seconds(state.end, seconds);
         }
     }
 
-    const OpenClock& clock() const { return clock_; }
+    const OpenClock& clock() const { return hours_.clock; }
     std::int64_t job(std::size_t loc) const { return job_[loc]; }  // zero when not positive
     std::int64_t last_end(std::size_t loc) const { return last_end_[loc]; }
     // Whether sums over a route of n instants or spans of its schedules fit in 64 bits.
@@ -78,7 +98,7 @@ public:
     std::int64_t earliest_start(std::size_t loc) const { return fitting_start_[loc]; }
 
 private:
-    OpenClock clock_;
+    Hours hours_;
     std::vector<std::int64_t> job_;
     std::vector<std::int64_t> last_end_;  // end of each location's last window
     // Without hours, the start of a location's window where it has one that fits its positive
@@ -101,10 +121,12 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
     // The keeper adds to a copy of the lateness: had it the state's own, the state would live in
     // memory wherever this is inlined, and copies of it read back as one what was stored in parts.
     std::int64_t lateness = state.lateness;
-    LatenessKeeper keep{clock_, last_end, lateness};
+    LatenessKeeper keep{hours_.clock, last_end, lateness};
+    const auto action =
+        BasicAction<WholeSeconds>::work(job, scheduler.time_windows[loc], loc, state.end);
     if (state.end > last_end) {
         // Past every window at once, without asking them.
-        state.end = keep.finish_unwindowed(job, nullptr, state.end, false, 0);
+        state.end = keep.finish_unwindowed(action, 0);
         state.lateness = lateness;
         return;
     }
@@ -118,8 +140,7 @@ inline void WholeSecondSchedule::work(WholeSecondState& state,
         }
         return;
     }
-    state.end = simulate_action<WholeSeconds>(
-        job, &scheduler.time_windows[loc], scheduler.operation_times, state.end, false, loc, keep);
+    state.end = simulate_action<WholeSeconds>(action, hours_, keep);
     state.lateness = lateness;
 }
 

@@ -5,12 +5,12 @@
 namespace ambling_heron {
 
 std::int64_t CandidateFloors::early_rest_floor(std::size_t m, std::int64_t lead) const {
-    if (!cache_.lipschitz()) {
+    if (!view_.cache.lipschitz()) {
         return 0;
     }
     const std::int64_t rest =
-        current_.time_report->lateness.seconds - cache_.before_work(m).lateness;
-    return std::max<std::int64_t>(0, rest - lead * cache_.late_from(m));
+        current_.time_report->lateness.seconds - view_.cache.before_work(m).lateness;
+    return std::max<std::int64_t>(0, rest - lead * view_.cache.late_from(m));
 }
 
 CandidateFloors::SegmentFloor CandidateFloors::segment_floor(State state, std::size_t from) const {
@@ -41,16 +41,13 @@ CandidateFloors::SegmentFloor CandidateFloors::segment_floor(State state, std::s
             // Into a run that starts at i or i + 1, whose location a scan over j holds fixed.
             const SegmentRun& next = runs.runs[k + 1];
             const std::size_t entering = next.backward ? next.last : next.first;
-            cache_.schedule().travel(
-                state,
-                entering <= candidate_.i + 1
-                    ? cache_.travel_seconds_into(scheduler_, leaving, r_[entering])
-                    : cache_.travel_seconds(scheduler_, leaving, r_[entering]));
+            view_.cache.schedule().travel(state,
+                                          entering <= candidate_.i + 1
+                                              ? view_.travel_seconds_into(leaving, r_[entering])
+                                              : view_.travel_seconds(leaving, r_[entering]));
         } else {
-            cache_.travel_on(state,
-                             scheduler_,
-                             leaving,
-                             candidate_.j + 1 < n_ ? r_[candidate_.j + 1] : location(0));
+            view_.travel_on(
+                state, leaving, candidate_.j + 1 < n_ ? r_[candidate_.j + 1] : location(0));
         }
     }
     floor.least = state;
@@ -100,7 +97,7 @@ std::int64_t CandidateFloors::counted_lateness(const SegmentFloor& floor) const 
 }
 
 std::int64_t CandidateFloors::counted_run(std::int64_t lateness, const NightCount& count) const {
-    return counted_run(lateness, cache_.nights_counted(count));
+    return counted_run(lateness, view_.cache.nights_counted(count));
 }
 
 }  // namespace ambling_heron

@@ -39,13 +39,11 @@ public:
     // With `OnCounts`, for hours only, the floor passes the clock's counts: the same figures as
     // on instants, which the differential tests compare. A scan picks one for all its candidates.
     template <LocalMove::Kind K, bool OnCounts>
-    static bool floor_rules_out(const CurrentSchedule& cache,
-                                const TimeScheduler& scheduler,
+    static bool floor_rules_out(const ScheduleView& view,
                                 const Solution& current,
                                 const Candidate& candidate,
                                 FloorCheck& check) {
-        return CandidateFloors(cache, scheduler, current, candidate)
-            .floor_rules_out<K, OnCounts>(check);
+        return CandidateFloors(view, current, candidate).floor_rules_out<K, OnCounts>(check);
     }
     // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
     // after the work at current's position j, where the candidate's first run ends (see
@@ -57,24 +55,19 @@ public:
     // With `OnCounts`, for hours and stretches only, the part passes the clock's counts: the
     // same check, which the differential tests compare; a scan's loop inlines one of the two.
     template <bool OnCounts>
-    static bool rotated_left_rules_out(const CurrentSchedule& cache,
-                                       const TimeScheduler& scheduler,
+    static bool rotated_left_rules_out(const ScheduleView& view,
                                        const Solution& current,
                                        const Candidate& candidate,
                                        State run,
                                        std::int64_t start,
                                        FloorCheck& check) {
-        return CandidateFloors(cache, scheduler, current, candidate)
+        return CandidateFloors(view, current, candidate)
             .rotated_left_rules_out<OnCounts>(run, start, check);
     }
 
 protected:
-    CandidateFloors(const CurrentSchedule& cache,
-                    const TimeScheduler& scheduler,
-                    const Solution& current,
-                    const Candidate& candidate)
-        : cache_(cache)
-        , scheduler_(scheduler)
+    CandidateFloors(const ScheduleView& view, const Solution& current, const Candidate& candidate)
+        : view_(view)
         , current_(current)
         , r_(current.route)
         , candidate_(candidate)
@@ -121,29 +114,29 @@ protected:
         S least = floor_start(state, r_[first]);
         if constexpr (K == Kind::reverse) {
             add_run(floor, least, i, j, true);
-            advance(least, cache_.travel_seconds(scheduler_, r_[i], after));
+            advance(least, view_.travel_seconds(r_[i], after));
         } else if constexpr (K == Kind::swap) {
             add_run(floor, least, j, j, false);
             if (i + 1 < j) {
-                advance(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i + 1]));
+                advance(least, view_.travel_seconds_into(r_[j], r_[i + 1]));
                 add_run(floor, least, i + 1, j - 1, false);
-                advance(least, cache_.travel_seconds_into(scheduler_, r_[j - 1], r_[i]));
+                advance(least, view_.travel_seconds_into(r_[j - 1], r_[i]));
             } else {
-                advance(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+                advance(least, view_.travel_seconds_into(r_[j], r_[i]));
             }
             add_run(floor, least, i, i, false);
-            advance(least, cache_.travel_seconds(scheduler_, r_[i], after));
+            advance(least, view_.travel_seconds(r_[i], after));
         } else {
             // Either rotation: current's first..j, then i..first - 1.
             add_run(floor, least, first, j, false);
-            advance(least, cache_.travel_seconds_into(scheduler_, r_[j], r_[i]));
+            advance(least, view_.travel_seconds_into(r_[j], r_[i]));
             add_run(floor, least, i, first - 1, false);
             if (K == Kind::rotate_right && j + 1 < n_ &&
                 candidate_.move.amount <= CurrentSchedule::skipped_most) {
                 // Current's leg from j - amount to j + 1, in route order.
-                advance(least, cache_.leg_skipping(candidate_.move.amount, first - 1));
+                advance(least, view_.cache.leg_skipping(candidate_.move.amount, first - 1));
             } else {
-                advance(least, cache_.travel_seconds(scheduler_, r_[first - 1], after));
+                advance(least, view_.travel_seconds(r_[first - 1], after));
             }
         }
         return least;
@@ -151,12 +144,12 @@ protected:
     // Where a floor's segment stands without waits before its first location: no earlier than
     // its window opens where that bounds it (never under hours, where floors go on counts).
     State floor_start(State state, std::size_t first) const {
-        return State{std::max(state.end, cache_.schedule().earliest_start(first)), 0};
+        return State{std::max(state.end, view_.cache.schedule().earliest_start(first)), 0};
     }
     static OpenState floor_start(OpenState state, std::size_t) { return OpenState{state.count, 0}; }
     // A travel of `seconds` (not negative) on either kind of state.
     void advance(State& state, std::int64_t seconds) const {
-        cache_.schedule().travel(state, seconds);
+        view_.cache.schedule().travel(state, seconds);
     }
     static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
     // Where the candidate's first location is in current's route, for a move of kind K that
@@ -178,7 +171,7 @@ protected:
         if constexpr (OnCounts) {
             return counted_floor_rules_out<K>(check, lateness);
         }
-        check.state = cache_.start_at(scheduler_, current_, i, r_[first_source<K>()], check.start);
+        check.state = view_.start_at(current_, i, r_[first_source<K>()], check.start);
         if (check.state.lateness > lateness) {
             return true;
         }
@@ -198,17 +191,17 @@ protected:
     bool counted_floor_rules_out(FloorCheck& check, std::int64_t lateness) const {
         const std::size_t i = candidate_.i;
         const std::size_t first = r_[first_source<K>()];
-        const OpenClock& clock = cache_.schedule().clock();
+        const OpenClock& clock = view_.cache.schedule().clock();
         // The instant the segment's travel leaves from, and its count.
-        const State origin =
-            i == 0 ? State{route_start(scheduler_, first).seconds, 0} : cache_.after_work(i - 1);
+        const State origin = i == 0 ? State{route_start(view_.scheduler, first).seconds, 0}
+                                    : view_.cache.after_work(i - 1);
         if (origin.lateness > lateness) {
             return true;
         }
         const std::int64_t origin_count = clock.open_seconds(origin.end);
         OpenState state{origin_count, origin.lateness};
         if (i > 0) {
-            state.count += cache_.travel_seconds(scheduler_, r_[i - 1], first);
+            state.count += view_.travel_seconds(r_[i - 1], first);
         }
         SegmentFloor floor;
         floor.runs = 0;
@@ -221,7 +214,7 @@ protected:
         if (check.bound > lateness) {
             return true;
         }
-        check.state = cache_.start_at(scheduler_, current_, i, first, check.start);
+        check.state = view_.start_at(current_, i, first, check.start);
         return false;
     }
     template <bool OnCounts>
@@ -235,26 +228,26 @@ protected:
         }
         // Into the moved part. A scan over j holds r[i] fixed, and the legs into it lie in one
         // row of the transposed copy.
-        const std::int64_t into = cache_.travel_seconds_into(scheduler_, r_[j], r_[i]);
+        const std::int64_t into = view_.travel_seconds_into(r_[j], r_[i]);
         if constexpr (OnCounts) {
             return counted_rotated_left_rules_out(state, into, start, check);
         }
-        cache_.schedule().travel(state, into);
+        view_.cache.schedule().travel(state, into);
         check = FloorCheck{true, state, start, state.lateness, 0};
-        if (!cache_.stretches()) {
+        if (!view_.cache.stretches()) {
             return false;
         }
         State part{state.end, 0};
         NightCount count;
-        cache_.pass_stretch(
-            part, i, i + k - 1, false, cache_.schedule().clock().hours ? &count : nullptr);
-        cache_.travel_on(part, scheduler_, r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
+        view_.cache.pass_stretch(
+            part, i, i + k - 1, false, view_.cache.schedule().clock().hours ? &count : nullptr);
+        view_.travel_on(part, r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
         check.rest = rest_floor(j + 1, part.end);
         check.bound = state.lateness + std::max<std::int64_t>(0, part.lateness) + check.rest;
         if (check.bound > lateness) {
             return true;
         }
-        if (cache_.schedule().clock().hours) {
+        if (view_.cache.schedule().clock().hours) {
             check.bound = state.lateness + counted_run(part.lateness, count) + check.rest;
             return check.bound > lateness;
         }
@@ -270,13 +263,12 @@ protected:
         const std::size_t j = candidate_.j;
         const std::size_t k = candidate_.move.amount;
         const std::int64_t lateness = current_.time_report->lateness.seconds;
-        const OpenClock& clock = cache_.schedule().clock();
+        const OpenClock& clock = view_.cache.schedule().clock();
         const std::int64_t run_count = clock.open_seconds(run.end);
         OpenState part{run_count + into, 0};
         NightCount count;
-        cache_.pass_stretch(part, i, i + k - 1, false, &count);
-        part.count +=
-            cache_.travel_seconds(scheduler_, r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
+        view_.cache.pass_stretch(part, i, i + k - 1, false, &count);
+        part.count += view_.travel_seconds(r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
         const std::int64_t rest =
             rest_floor(j + 1, clock.instant_reached(run.end, run_count, part.count));
         std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
@@ -287,7 +279,7 @@ protected:
         if (bound > lateness) {
             return true;
         }
-        cache_.schedule().travel(run, into);
+        view_.cache.schedule().travel(run, into);
         check = FloorCheck{true, run, start, bound, rest};
         return false;
     }
@@ -300,11 +292,12 @@ protected:
         S part = least;
         part.lateness = 0;
         // Only hours count nights: without them the counts are never read.
-        cache_.pass_stretch(part,
-                            first,
-                            last,
-                            backward,
-                            cache_.schedule().clock().hours ? &floor.counts[floor.runs] : nullptr);
+        view_.cache.pass_stretch(part,
+                                 first,
+                                 last,
+                                 backward,
+                                 view_.cache.schedule().clock().hours ? &floor.counts[floor.runs]
+                                                                      : nullptr);
         floor.lateness[floor.runs] = part.lateness;
         ++floor.runs;
         least.lateness += std::max<std::int64_t>(0, part.lateness);
@@ -333,7 +326,8 @@ protected:
         if (bound > cut.current_lateness) {
             return bound;
         }
-        return cache_.schedule().clock().hours ? counted_bound(state, segment, cut, rest) : bound;
+        return view_.cache.schedule().clock().hours ? counted_bound(state, segment, cut, rest)
+                                                    : bound;
     }
     // The same with the nights the floor's counts add, under hours.
     std::int64_t counted_bound(State state,
@@ -350,7 +344,7 @@ protected:
     CountedBounds counted_bounds(const SegmentFloor& floor) const {
         CountedBounds bounds{0, 0};
         for (std::size_t k = 0; k < floor.runs; ++k) {
-            const auto [least, most] = cache_.nights_bounded(floor.counts[k]);
+            const auto [least, most] = view_.cache.nights_bounded(floor.counts[k]);
             bounds.least += counted_run(floor.lateness[k], static_cast<std::int64_t>(least));
             bounds.most += counted_run(floor.lateness[k], static_cast<std::int64_t>(most));
         }
@@ -360,7 +354,7 @@ protected:
     std::int64_t counted_run(std::int64_t lateness, const NightCount& count) const;
     std::int64_t counted_run(std::int64_t lateness, std::int64_t nights) const {
         return std::max<std::int64_t>(
-            0, lateness + cache_.schedule().clock().closed_length() * nights);
+            0, lateness + view_.cache.schedule().clock().closed_length() * nights);
     }
     // The lateness the rest of the tour from position m (current's positions m on, unchanged)
     // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
@@ -373,9 +367,9 @@ protected:
         if (m >= n_) {
             return 0;
         }
-        const State& reference = cache_.before_work(m);
+        const State& reference = view_.cache.before_work(m);
         if (earliest >= reference.end &&
-            (cache_.schedule().monotone() || reference.end > cache_.suffix_last_end(m))) {
+            (view_.cache.schedule().monotone() || reference.end > view_.cache.suffix_last_end(m))) {
             return current_.time_report->lateness.seconds - reference.lateness;
         }
         return earliest < reference.end ? early_rest_floor(m, reference.end - earliest) : 0;
@@ -383,8 +377,7 @@ protected:
     // The second bound for a candidate `lead` seconds ahead of current at position m.
     std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
 
-    const CurrentSchedule& cache_;
-    const TimeScheduler& scheduler_;
+    const ScheduleView view_;
     const Solution& current_;
     const Route& r_;
     Candidate candidate_;

@@ -47,10 +47,11 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
                               const Route& r,
                               std::size_t from,
                               std::size_t to) {
-    const LegSums<std::int64_t>::Shift shift = stretch_sums_.refresh_travel(
-        r, from, to, [&](std::size_t a, std::size_t b) { return travel_seconds(scheduler, a, b); });
-    refresh_legs(scheduler, r, from, to);
-    const std::size_t met = refresh_states(scheduler, r, from, to);
+    const ScheduleView view{*this, scheduler};
+    const LegSums<std::uint64_t>::Shift shift = stretch_sums_.refresh_travel(
+        r, from, to, [&](std::size_t a, std::size_t b) { return view.travel_seconds(a, b); });
+    refresh_legs(view, r, from, to);
+    const std::size_t met = refresh_states(view, r, from, to);
     refresh_window_ends(r, from, to, met);
     if (!stretches_) {
         return;  // their sums could leave 64 bits
@@ -65,7 +66,7 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
     stretch_sums_.refresh(schedule_, r, from, shift);
 }
 
-void CurrentSchedule::refresh_legs(const TimeScheduler& scheduler,
+void CurrentSchedule::refresh_legs(const ScheduleView& view,
                                    const Route& r,
                                    std::size_t from,
                                    std::size_t to) {
@@ -80,21 +81,21 @@ void CurrentSchedule::refresh_legs(const TimeScheduler& scheduler,
             }
         } else {
             for (std::size_t k = 0; k <= last; ++k) {
-                legs_[p][k] = travel_seconds(scheduler, r[p], r[p + k + 1]);
+                legs_[p][k] = view.travel_seconds(r[p], r[p + k + 1]);
             }
         }
     }
 }
 
-std::size_t CurrentSchedule::refresh_states(const TimeScheduler& scheduler,
+std::size_t CurrentSchedule::refresh_states(const ScheduleView& view,
                                             const Route& r,
                                             std::size_t from,
                                             std::size_t to) {
     // Before `from` the schedule is as it was; it goes on from there.
-    State state{route_start(scheduler, r[0]).seconds, 0};
+    State state{route_start(view.scheduler, r[0]).seconds, 0};
     if (from > 0) {
         state = after_work_[from - 1];
-        travel_on(state, scheduler, r[from - 1], r[from]);
+        view.travel_on(state, r[from - 1], r[from]);
     }
     for (std::size_t k = from; k < n_; ++k) {
         if (k > to && state.end == before_work_[k].end) {
@@ -108,9 +109,9 @@ std::size_t CurrentSchedule::refresh_states(const TimeScheduler& scheduler,
             return k;
         }
         before_work_[k] = state;
-        schedule_.work(state, scheduler, r[k]);
+        view.work(state, r[k]);
         after_work_[k] = state;
-        travel_on(state, scheduler, r[k], k + 1 < n_ ? r[k + 1] : r[0]);
+        view.travel_on(state, r[k], k + 1 < n_ ? r[k + 1] : r[0]);
     }
     return n_;
 }
@@ -139,22 +140,22 @@ void CurrentSchedule::refresh_window_ends(const Route& r,
     }
 }
 
-std::int64_t CurrentSchedule::candidate_travel(const TimeScheduler& scheduler,
-                                               const Route& r,
-                                               const Candidate& candidate) const {
+std::int64_t ScheduleView::candidate_travel(const Route& r, const Candidate& candidate) const {
+    const std::size_t n = cache.n_;
+    // Summed as the sums are, modulo 2^64: exact wherever the travel fits.
     const auto moved = [&](const auto& legs) {
-        const LegSums<std::int64_t>& travel = stretch_sums_.travel();
-        const std::int64_t total = travel.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
-        return moved_total<std::int64_t>(
-            total, travel, legs, r, candidate.move, candidate.i, candidate.j);
+        const LegSums<std::uint64_t>& travel = cache.stretch_sums_.travel();
+        const std::uint64_t total = travel.forward[n - 1] + legs.from(r[n - 1], r[0]);
+        return static_cast<std::int64_t>(moved_total<std::uint64_t>(
+            total, travel, legs, r, candidate.move, candidate.i, candidate.j));
     };
-    if (!travel_copy_.empty()) {
-        return moved(DenseLegs<std::int64_t, std::int32_t, SkipsByPosition>(travel_copy_, {legs_}));
+    if (!cache.travel_copy_.empty()) {
+        return moved(cache.travel_legs());
     }
     const auto leg = [&](std::size_t a, std::size_t b) {
-        return positive_seconds(scheduler.duration_matrix[a][b]);
+        return static_cast<std::uint64_t>(positive_seconds(scheduler.duration_matrix[a][b]));
     };
-    return moved(RowLegs<std::int64_t, decltype(leg)>{leg, r});
+    return moved(RowLegs<std::uint64_t, decltype(leg)>{leg, r});
 }
 
 }  // namespace ambling_heron

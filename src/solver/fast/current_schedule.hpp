@@ -19,12 +19,17 @@
 
 namespace ambling_heron {
 
+struct ScheduleView;
+
 // What a timed candidate needs of current's schedule, in whole seconds: the dense copy of the
 // travel, the sums of current's travel and its legs by position, the state before and after
 // every work, where windows end and where current is late, and the Stretches that settle a
 // stretch past its windows at once.
 class CurrentSchedule {
 public:
+    // Reads what needs the time inputs as well.
+    friend struct ScheduleView;
+
     using State = WholeSecondState;
 
     // None unless every schedule of a route over the scheduler's first n locations is exact in
@@ -34,20 +39,6 @@ public:
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const TimeScheduler& scheduler, const Route& r, std::size_t from, std::size_t to);
 
-    // The positive seconds of the travel from a to b (zero when it takes no time), from the
-    // dense copy when there is one.
-    std::int64_t
-    travel_seconds(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
-        return travel_copy_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
-                                    : travel_copy_.rows[a * n_ + b];
-    }
-    // The same, read from the transposed copy when there is one: where a scan over j holds b
-    // fixed, the legs into it lie in one row of it.
-    std::int64_t
-    travel_seconds_into(const TimeScheduler& scheduler, std::size_t a, std::size_t b) const {
-        return travel_copy_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
-                                    : travel_copy_.columns[b * n_ + a];
-    }
     // The positive seconds of current's leg from position p to p + 1 (p + 1 < n): read in order
     // where a scan walks current's route, which the dense rows would give from a row each.
     std::int64_t leg_after(std::size_t p) const { return legs_[p][0]; }
@@ -55,13 +46,6 @@ public:
     // right by k at (i, p + k) travels out of its segment, for k up to skipped_most.
     static constexpr std::size_t skipped_most = largest_rotation;
     std::int64_t leg_skipping(std::size_t k, std::size_t p) const { return legs_[p][k]; }
-    // The travel on from loc to next.
-    void travel_on(State& state,
-                   const TimeScheduler& scheduler,
-                   std::size_t loc,
-                   std::size_t next) const {
-        schedule_.travel(state, travel_seconds(scheduler, loc, next));
-    }
     // The nights of a stretch that a count gives, and the state on the open clock's count (see
     // Stretches).
     using NightCount = Stretches::NightCount;
@@ -89,34 +73,14 @@ public:
         stretch_sums_.pass(state, schedule_.clock(), first, last, backward, later);
     }
 
-    // The state where a candidate's work at position i may start, which visits `location` there
-    // and current's route before it, and the instant its schedule starts: at a new first
-    // location (i = 0), its route start. Inline: every candidate asks it.
-    State start_at(const TimeScheduler& scheduler,
-                   const Solution& current,
-                   std::size_t i,
-                   std::size_t location,
-                   std::int64_t& start) const {
-        if (i == 0) {
-            start = route_start(scheduler, location).seconds;
-            return State{start, 0};
-        }
-        start = current.time_report->start_time.seconds;
-        State state = after_work_[i - 1];
-        travel_on(state, scheduler, current.route[i - 1], location);
-        return state;
-    }
-
-    // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
-    std::int64_t candidate_travel(const TimeScheduler& scheduler,
-                                  const Route& r,
-                                  const Candidate& candidate) const;
-
     const WholeSecondSchedule& schedule() const { return schedule_; }
     // Whether the caller's durations are read for every leg (no dense copy).
     bool reads_durations() const { return travel_copy_.empty(); }
     // The dense copy of the positive travel seconds, or none.
     const DenseCopy<std::int32_t>& travel_copy() const { return travel_copy_; }
+    // The legs a move adds, from the dense copy and current's legs by position, with the sums of
+    // current's travel: what the travel's TourLength reads. Only with the dense copy.
+    SummedLegs travel_legs() const { return {{travel_copy_, {legs_}}, &stretch_sums_.travel()}; }
     const State& before_work(std::size_t k) const { return before_work_[k]; }
     const State& after_work(std::size_t k) const { return after_work_[k]; }
     std::int64_t suffix_last_end(std::size_t k) const { return suffix_last_end_[k]; }
@@ -129,12 +93,9 @@ private:
     // The parts of refresh, in order: current's legs by position, the states (which give the
     // position where the new schedule met the old one, or n), the latest window ends and the
     // late positions; then the stretches.
-    void
-    refresh_legs(const TimeScheduler& scheduler, const Route& r, std::size_t from, std::size_t to);
-    std::size_t refresh_states(const TimeScheduler& scheduler,
-                               const Route& r,
-                               std::size_t from,
-                               std::size_t to);
+    void refresh_legs(const ScheduleView& view, const Route& r, std::size_t from, std::size_t to);
+    std::size_t
+    refresh_states(const ScheduleView& view, const Route& r, std::size_t from, std::size_t to);
     void refresh_window_ends(const Route& r, std::size_t from, std::size_t to, std::size_t met);
 
     std::size_t n_ = 0;
@@ -156,6 +117,55 @@ private:
     // The positive travel seconds, when all fit in 32 bits (else none): together half the
     // memory of the caller's durations.
     DenseCopy<std::int32_t> travel_copy_;
+};
+
+// Current's schedule with the time inputs it was made from: the one view that the parts of a
+// timed judgement hold or receive, which reads a candidate's travels and works from the cache
+// where it has them and from the inputs otherwise.
+struct ScheduleView {
+    using State = CurrentSchedule::State;
+
+    const CurrentSchedule& cache;
+    const TimeScheduler& scheduler;
+
+    // The positive seconds of the travel from a to b (zero when it takes no time), from the
+    // dense copy when there is one.
+    std::int64_t travel_seconds(std::size_t a, std::size_t b) const {
+        return cache.travel_copy_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                          : cache.travel_copy_.rows[a * cache.n_ + b];
+    }
+    // The same, read from the transposed copy when there is one: where a scan over j holds b
+    // fixed, the legs into it lie in one row of it.
+    std::int64_t travel_seconds_into(std::size_t a, std::size_t b) const {
+        return cache.travel_copy_.empty() ? positive_seconds(scheduler.duration_matrix[a][b])
+                                          : cache.travel_copy_.columns[b * cache.n_ + a];
+    }
+    // The travel on from loc to next.
+    void travel_on(State& state, std::size_t loc, std::size_t next) const {
+        cache.schedule_.travel(state, travel_seconds(loc, next));
+    }
+    // The work at loc.
+    void work(State& state, std::size_t loc) const { cache.schedule_.work(state, scheduler, loc); }
+
+    // The state where a candidate's work at position i may start, which visits `location` there
+    // and current's route before it, and the instant its schedule starts: at a new first
+    // location (i = 0), its route start. Inline: every candidate asks it.
+    State start_at(const Solution& current,
+                   std::size_t i,
+                   std::size_t location,
+                   std::int64_t& start) const {
+        if (i == 0) {
+            start = route_start(scheduler, location).seconds;
+            return State{start, 0};
+        }
+        start = current.time_report->start_time.seconds;
+        State state = cache.after_work_[i - 1];
+        travel_on(state, current.route[i - 1], location);
+        return state;
+    }
+
+    // The candidate's traveling time: the sum of its positive legs, whatever the schedule.
+    std::int64_t candidate_travel(const Route& r, const Candidate& candidate) const;
 };
 
 }  // namespace ambling_heron

@@ -2,6 +2,7 @@
 
 #include "local_moves/local_moves.hpp"
 #include "route.hpp"
+#include "solver/fast/leg_sums.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,30 +25,39 @@ struct DenseCopy {
     std::vector<Entry> columns;
 
     // `leg(a, b)` gives the leg a -> b, which must fit an Entry; it is asked once a leg. The
-    // transposed copy is written from the rows in tiles, so that neither side is walked across
-    // rows one entry at a time.
+    // transposed copy is written from the rows.
     template <class Leg>
     static DenseCopy make(std::size_t n, Leg leg) {
         DenseCopy copy;
         copy.n = n;
         copy.rows.resize(n * n);
-        copy.columns.resize(n * n);
         for (std::size_t a = 0; a < n; ++a) {
             for (std::size_t b = 0; b < n; ++b) {
                 copy.rows[a * n + b] = static_cast<Entry>(leg(a, b));
             }
         }
+        copy.columns =
+            transposed(n, [&](std::size_t a, std::size_t b) { return copy.rows[a * n + b]; });
+        return copy;
+    }
+
+    // The transposed copy alone ([b * n + a] = leg(a, b)), for a caller that reads its rows
+    // where they are. Written in tiles, so that neither side is walked across rows one entry at
+    // a time.
+    template <class Leg>
+    static std::vector<Entry> transposed(std::size_t n, Leg leg) {
+        std::vector<Entry> columns(n * n);
         constexpr std::size_t tile = 64;
         for (std::size_t a0 = 0; a0 < n; a0 += tile) {
             for (std::size_t b0 = 0; b0 < n; b0 += tile) {
                 for (std::size_t a = a0; a < std::min(a0 + tile, n); ++a) {
                     for (std::size_t b = b0; b < std::min(b0 + tile, n); ++b) {
-                        copy.columns[b * n + a] = copy.rows[a * n + b];
+                        columns[b * n + a] = static_cast<Entry>(leg(a, b));
                     }
                 }
             }
         }
-        return copy;
+        return columns;
     }
 
     bool empty() const { return rows.empty(); }
@@ -88,6 +98,13 @@ struct DenseLegs {
     Value from(std::size_t a, std::size_t b) const { return rows[a * n + b]; }
     Value into(std::size_t a, std::size_t b) const { return columns[b * n + a]; }
     Value skip(std::size_t k, std::size_t p) const { return skips(k, p); }
+};
+
+// A dense copy's legs of non-negative seconds in 32 bits, with current's legs that skip positions
+// and the sums of current's legs, all kept by their owner (current's schedule) and read by a
+// tour length over them.
+struct SummedLegs : DenseLegs<std::uint64_t, std::int32_t, SkipsByPosition> {
+    const LegSums<std::uint64_t>* sums;
 };
 
 }  // namespace ambling_heron

@@ -62,14 +62,13 @@ void IncrementalEvaluator::reset(Solution current) {
 
 void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
     found_.on = false;
-    travel_stale_ =
-        travel_stale_.on
-            ? Stale{true, std::min(travel_stale_.from, from), std::max(travel_stale_.to, to)}
-            : Stale{true, from, to};
     length_.refresh(penalizer_->distance_matrix(), current_.route, from, to);
     rotation_prefix_.forget();
     if (wide_) {
         wide_->refresh(penalizer_->distance_matrix(), current_.route, from, to);
+    }
+    if (travel_) {
+        travel_->floors_stale_from(from);
     }
     if (schedule_) {
         schedule_->refresh(*penalizer_->time_scheduler(), current_.route, from, to);
@@ -133,11 +132,6 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                                           std::size_t i,
                                                           std::size_t from,
                                                           std::size_t to) {
-    if (travel_stale_.on) {
-        travel_->refresh_over(
-            schedule_->travel_copy(), current_.route, travel_stale_.from, travel_stale_.to);
-        travel_stale_.on = false;
-    }
     // A candidate of more travel than current's is not better: it is late, or on time and
     // travels longer. The rest are judged in order, in the scan.
     struct Context {
@@ -153,7 +147,7 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
     return travel_->first_shorter(
-        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_copy());
+        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_legs());
 }
 
 bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
@@ -183,17 +177,15 @@ bool IncrementalEvaluator::improves(const Candidate& candidate) const {
 
 TimeReport IncrementalEvaluator::candidate_report(const Candidate& candidate) const {
     AH_CHECK(schedule_);
-    const TimeScheduler& scheduler = *penalizer_->time_scheduler();
-    Cut no_cut{false, 0, 0, schedule_->candidate_travel(scheduler, current_.route, candidate)};
-    return *TimedCandidate::report(*schedule_, scheduler, current_, candidate, no_cut);
+    const ScheduleView view = schedule_view();
+    Cut no_cut{false, 0, 0, view.candidate_travel(current_.route, candidate)};
+    return *TimedCandidate(view, current_, candidate).report(no_cut);
 }
 
 bool IncrementalEvaluator::timed_improves(const Candidate& candidate) const {
     Cut cut = Cut::improving(*current_.time_report);
-    return report_improves(
-        candidate,
-        TimedCandidate::report(
-            *schedule_, *penalizer_->time_scheduler(), current_, candidate, cut));
+    return report_improves(candidate,
+                           TimedCandidate(schedule_view(), current_, candidate).report(cut));
 }
 
 bool IncrementalEvaluator::better(const Candidate& candidate, const TimeReport& report) const {

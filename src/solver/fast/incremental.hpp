@@ -115,10 +115,11 @@ private:
         }
         void prefetch(std::size_t i, std::size_t j) const { evaluator.prefetch(i, j); }
     };
+    // Current's schedule with the time inputs, as the timed parts read them; only with time
+    // inputs.
+    ScheduleView schedule_view() const { return {*schedule_, *penalizer_->time_scheduler()}; }
     // The late scans over current's schedule; only with time inputs.
-    LateScan<Judge> late_scan() const {
-        return {*schedule_, *penalizer_->time_scheduler(), current_, Judge{*this}};
-    }
+    LateScan<Judge> late_scan() const { return {schedule_view(), current_, Judge{*this}}; }
     // first_improving while current is late, under hours with stretches (see
     // TimedCandidate::floor_rules_out): the scans on counts, compiled apart (see LateScan).
     std::size_t
@@ -133,8 +134,9 @@ private:
     std::optional<CurrentSchedule> schedule_;  // with time inputs
     // With time inputs, the tour's travel seconds as a tour length: while current is on time, a
     // better candidate stays on time and travels no longer, and the bounds of distance scans
-    // pass over the blocks of candidates that travel longer. Refreshed only when such a scan
-    // needs it, for the positions that accepted moves changed since (none while stale is off).
+    // pass over the blocks of candidates that travel longer. It reads the legs and their sums
+    // from schedule_ (travel_legs), and keeps only its floors, made again where a scan reads
+    // them after a move changed them.
     std::optional<TourLength> travel_;
     // On distances alone, where the dense copies cannot hold the entries (n times the largest
     // past 2^61, tours that may pass 2^64 - 1 among them): the lengths in 128 bits, which the
@@ -151,11 +153,6 @@ private:
         TimeReport report;
     };
     mutable Found found_{};
-    struct Stale {
-        bool on;
-        std::size_t from;
-        std::size_t to;
-    } travel_stale_{true, 0, SIZE_MAX};
 };
 
 }  // namespace ambling_heron

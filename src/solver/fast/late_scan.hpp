@@ -30,8 +30,7 @@ inline constexpr std::size_t prefetch_distance = 8;
 // prefetch(i, j), a hint for the matrix entries of the candidate at (i, j) (j < n).
 template <class Judge>
 struct LateScan {
-    const CurrentSchedule& cache;
-    const TimeScheduler& scheduler;
+    ScheduleView view;
     const Solution& current;
     Judge judge;
 
@@ -42,7 +41,7 @@ struct LateScan {
                                              std::size_t i,
                                              std::size_t from,
                                              std::size_t to) const {
-        if (!cache.stretches() && !facts(move.kind).shares_first_run) {
+        if (!view.cache.stretches() && !facts(move.kind).shares_first_run) {
             return first_judged(judge, current.route.size(), move, i, from, to);
         }
         return with_kind(move.kind, [&](auto kind) {
@@ -76,7 +75,7 @@ struct LateScan {
 
     // Whether `move` of kind K (a reversal, a swap or a rotation to the right) at (i, j)
     // improves current, its first floor asked first, which rules most candidates out at a
-    // fraction of the cost. Only where cache.stretches().
+    // fraction of the cost. Only where view.cache.stretches().
     // The check gets its own candidate, which never leaves the inline code: one that
     // past_floor_improves also takes lives in memory, stored in parts, and the check's copy
     // reads it back whole, which waits on those stores.
@@ -85,7 +84,7 @@ struct LateScan {
     floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
         TimedCandidate::FloorCheck check;
         return !TimedCandidate::floor_rules_out<K, OnCounts>(
-                   cache, scheduler, current, Candidate{move, i, j}, check) &&
+                   view, current, Candidate{move, i, j}, check) &&
                past_floor_improves({move, i, j}, check);
     }
 
@@ -95,9 +94,8 @@ struct LateScan {
     [[gnu::always_inline]] bool past_floor_improves(const Candidate& candidate,
                                                     const TimedCandidate::FloorCheck& check) const {
         Cut cut = Cut::improving(*current.time_report);
-        return judge.takes(
-            candidate,
-            TimedCandidate::report_past_floor(cache, scheduler, current, candidate, cut, check));
+        return judge.takes(candidate,
+                           TimedCandidate(view, current, candidate).report_past_floor(cut, check));
     }
 
 private:
@@ -117,22 +115,21 @@ private:
                 }
                 continue;
             }
-            const RotationPrefix::State run =
-                prefix.after(cache, scheduler, current, i, move.amount, j);
+            const RotationPrefix::State run = prefix.after(view, current, i, move.amount, j);
             if (run.lateness > lateness) {
                 return to;  // lateness only grows along the run, which grows with j
             }
             // The check's own candidate, as in floor_then_improves.
             TimedCandidate::FloorCheck check;
             if (TimedCandidate::rotated_left_rules_out<OnCounts>(
-                    cache, scheduler, current, Candidate{move, i, j}, run, prefix.start(), check)) {
+                    view, current, Candidate{move, i, j}, run, prefix.start(), check)) {
                 continue;
             }
             const Candidate candidate{move, i, j};
             Cut cut = Cut::improving(*current.time_report);
-            if (judge.takes(candidate,
-                            TimedCandidate::rotated_left_past_floor(
-                                cache, scheduler, current, candidate, cut, check))) {
+            if (judge.takes(
+                    candidate,
+                    TimedCandidate(view, current, candidate).rotated_left_past_floor(cut, check))) {
                 return j;
             }
         }

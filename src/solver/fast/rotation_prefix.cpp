@@ -2,8 +2,7 @@
 
 namespace ambling_heron {
 
-RotationPrefix::State RotationPrefix::extended(const CurrentSchedule& cache,
-                                               const TimeScheduler& scheduler,
+RotationPrefix::State RotationPrefix::extended(const ScheduleView& view,
                                                const Solution& current,
                                                std::size_t i,
                                                std::size_t k,
@@ -16,21 +15,21 @@ RotationPrefix::State RotationPrefix::extended(const CurrentSchedule& cache,
         made_ = 0;
         met_ = SIZE_MAX;
         // Where the candidate's work at position i (current's i + k) may start.
-        State state = cache.start_at(scheduler, current, i, r[i + k], start_);
-        if (!meets(cache, state, i + k)) {
-            cache.schedule().work(state, scheduler, r[i + k]);
+        State state = view.start_at(current, i, r[i + k], start_);
+        if (!meets(view.cache, state, i + k)) {
+            view.work(state, r[i + k]);
             after_[made_++] = state;
         }
     }
     if (met_ == SIZE_MAX) {
         for (std::size_t p = i + k + made_; p <= j; ++p) {
-            if (step(cache, scheduler, r, p)) {
+            if (step(view, r, p)) {
                 break;
             }
         }
     }
     if (j >= met_) {
-        return shifted(cache, j);
+        return shifted(view.cache, j);
     }
     return after_[j - i - k];
 }

@@ -26,22 +26,20 @@ public:
     // The state after the work at current's position j (i + k <= j) of the candidate at (i, j),
     // and the instant its schedule starts. Inline for the step a scan asks at nearly every j,
     // one position on from the last.
-    State after(const CurrentSchedule& cache,
-                const TimeScheduler& scheduler,
+    State after(const ScheduleView& view,
                 const Solution& current,
                 std::size_t i,
                 std::size_t k,
                 std::size_t j) {
         if (i == i_ && k == k_) {
             if (j >= met_) {
-                return shifted(cache, j);
+                return shifted(view.cache, j);
             }
             if (j == i + k + made_) {
-                return step(cache, scheduler, current.route, j) ? shifted(cache, j)
-                                                                : after_[made_ - 1];
+                return step(view, current.route, j) ? shifted(view.cache, j) : after_[made_ - 1];
             }
         }
-        return extended(cache, scheduler, current, i, k, j);
+        return extended(view, current, i, k, j);
     }
     std::int64_t start() const { return start_; }
 
@@ -60,16 +58,13 @@ private:
     // The prefix carried on to position p from the last state made: the travel there, then
     // either the meeting with current's schedule (true) or the work, kept. Always inline: it is
     // after's common path, where a call costs more than the step.
-    [[gnu::always_inline]] bool step(const CurrentSchedule& cache,
-                                     const TimeScheduler& scheduler,
-                                     const Route& r,
-                                     std::size_t p) {
+    [[gnu::always_inline]] bool step(const ScheduleView& view, const Route& r, std::size_t p) {
         State state = after_[made_ - 1];
-        cache.schedule().travel(state, cache.leg_after(p - 1));
-        if (meets(cache, state, p)) {
+        view.cache.schedule().travel(state, view.cache.leg_after(p - 1));
+        if (meets(view.cache, state, p)) {
             return true;
         }
-        cache.schedule().work(state, scheduler, r[p]);
+        view.work(state, r[p]);
         // Field by field: copied whole, the state stays in memory and its copy reads back whole
         // what the work stores in parts.
         State& made = after_[made_++];
@@ -83,8 +78,7 @@ private:
         return State{reference.end, reference.lateness + shift_};
     }
     // after, in every case.
-    State extended(const CurrentSchedule& cache,
-                   const TimeScheduler& scheduler,
+    State extended(const ScheduleView& view,
                    const Solution& current,
                    std::size_t i,
                    std::size_t k,

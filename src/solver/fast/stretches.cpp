@@ -28,7 +28,7 @@ void Stretches::resize_nights(std::int64_t open_length) {
 void Stretches::refresh(const WholeSecondSchedule& schedule,
                         const Route& r,
                         std::size_t from,
-                        const LegSums<std::int64_t>::Shift& shift) {
+                        const LegSums<std::uint64_t>::Shift& shift) {
     refresh_sums(schedule, r, from, shift);
     if (schedule.clock().hours) {
         refresh_nights(schedule, r, from);
@@ -38,7 +38,7 @@ void Stretches::refresh(const WholeSecondSchedule& schedule,
 void Stretches::refresh_sums(const WholeSecondSchedule& schedule,
                              const Route& r,
                              std::size_t from,
-                             const LegSums<std::int64_t>::Shift& shift) {
+                             const LegSums<std::uint64_t>::Shift& shift) {
     // Past the last changed leg, the prefix sums of positions cover the same set of jobs and
     // their last window ends; the offsets' sums move by their legs' shift at every positive job.
     const std::size_t last_leg = shift.last;
@@ -52,17 +52,17 @@ void Stretches::refresh_sums(const WholeSecondSchedule& schedule,
         jobs_before_[k + 1] = jobs_before_[k] + (positive ? 1 : 0);
         last_end_sums_[k + 1] = last_end_sums_[k] + (positive ? schedule.last_end(loc) : 0);
         forward_sums_[k + 1] =
-            forward_sums_[k] + (positive ? work_before_[k + 1] + travel_.forward[k] : 0);
+            forward_sums_[k] + (positive ? work_before_[k + 1] + travel_forward(k) : 0);
         backward_sums_[k + 1] =
-            backward_sums_[k] + (positive ? work_before_[k] + travel_.backward[k] : 0);
+            backward_sums_[k] + (positive ? work_before_[k] + travel_backward(k) : 0);
     }
     const std::int64_t forward_moved = forward_sums_[last_leg + 1] - old_forward_sum;
     const std::int64_t backward_moved = backward_sums_[last_leg + 1] - old_backward_sum;
     const std::int64_t jobs_before_shift = jobs_before_[last_leg + 1];
     for (std::size_t k = last_leg + 1; k < n_; ++k) {
         const std::int64_t jobs = jobs_before_[k + 1] - jobs_before_shift;
-        forward_sums_[k + 1] += forward_moved + shift.forward * jobs;
-        backward_sums_[k + 1] += backward_moved + shift.backward * jobs;
+        forward_sums_[k + 1] += forward_moved + static_cast<std::int64_t>(shift.forward) * jobs;
+        backward_sums_[k + 1] += backward_moved + static_cast<std::int64_t>(shift.backward) * jobs;
     }
 }
 
@@ -72,8 +72,8 @@ void Stretches::refresh_nights(const WholeSecondSchedule& schedule,
     const std::int64_t length = schedule.clock().open_length;
     for (std::size_t k = from; k < n_; ++k) {
         const bool positive = schedule.job(r[k]) > 0;
-        const std::int64_t forward = work_before_[k + 1] + travel_.forward[k];
-        const std::int64_t backward = -(work_before_[k] + travel_.backward[k]);
+        const std::int64_t forward = work_before_[k + 1] + travel_forward(k);
+        const std::int64_t backward = -(work_before_[k] + travel_backward(k));
         forward_quotients_[k + 1] =
             forward_quotients_[k] + (positive ? floor_div(forward, length) : 0);
         backward_quotients_[k + 1] =
@@ -96,8 +96,8 @@ void Stretches::refresh_nights(const WholeSecondSchedule& schedule,
 // Past every window of a stretch, each work and travel in it is an action of the open clock: the
 // clock's count at the end of the work at position x is c0 + P(x), with c0 the count at the
 // stretch's start and P(x) the stretch's jobs and legs up to that work. Forwards,
-// P(x) = F(x) - F(first) + job(first) with F(x) = work_before_[x + 1] + travel_.forward[x];
-// backwards, P(x) = K - G(x) with G(x) = work_before_[x] + travel_.backward[x] and K its value
+// P(x) = F(x) - F(first) + job(first) with F(x) = work_before_[x + 1] + travel_forward(x);
+// backwards, P(x) = K - G(x) with G(x) = work_before_[x] + travel_backward(x) and K its value
 // at last + 1. A work ending at count c ends at the instant c + opens + nights_at(c) * closed
 // seconds per day, with nights_at(c) = floor((c - 1) / L) for the open length L; so the
 // stretch's lateness is the sum of those instants less the last window ends.

@@ -33,17 +33,19 @@ public:
     // The travel sums for a new current route `r`, which changed only at positions from..to;
     // `leg(a, b)` gives the positive travel seconds a -> b.
     template <class Leg>
-    LegSums<std::int64_t>::Shift
+    LegSums<std::uint64_t>::Shift
     refresh_travel(const Route& r, std::size_t from, std::size_t to, Leg leg) {
         return travel_.refresh(r, from, to, leg);
     }
-    const LegSums<std::int64_t>& travel() const { return travel_; }
+    // They fit 64 bits where stretches() (and where every leg fits 32 bits, as the travel's
+    // TourLength has them); elsewhere they wrap, and only their differences are read.
+    const LegSums<std::uint64_t>& travel() const { return travel_; }
     // The rest for the same route, from position `from`, with the travel sums' shift past the
     // last leg they recomputed. Only where the sums fit (CurrentSchedule::stretches).
     void refresh(const WholeSecondSchedule& schedule,
                  const Route& r,
                  std::size_t from,
-                 const LegSums<std::int64_t>::Shift& shift);
+                 const LegSums<std::uint64_t>::Shift& shift);
 
     // Of the nights a stretch spans, those that a count of current's positions gives (see
     // pass): positions first..end-1 whose remainder is at least the threshold. Each
@@ -168,10 +170,10 @@ private:
     // A stretch's origin, forwards from its first position and backwards from its last; the
     // refresh splits each position's by the open length.
     std::int64_t forward_origin(std::size_t first) const {
-        return work_before_[first] + travel_.forward[first];
+        return work_before_[first] + travel_forward(first);
     }
     std::int64_t backward_origin(std::size_t last) const {
-        return work_before_[last + 1] + travel_.backward[last];
+        return work_before_[last + 1] + travel_backward(last);
     }
     Sums stretch_sums(std::size_t first, std::size_t last, bool backward) const {
         const std::int64_t positive = jobs_before_[last + 1] - jobs_before_[first];
@@ -180,19 +182,19 @@ private:
             return Sums{positive,
                         origin,
                         positive * origin - (backward_sums_[last + 1] - backward_sums_[first]),
-                        origin - (work_before_[first] + travel_.backward[first])};
+                        origin - (work_before_[first] + travel_backward(first))};
         }
         const std::int64_t origin = forward_origin(first);
         return Sums{positive,
                     origin,
                     (forward_sums_[last + 1] - forward_sums_[first]) - positive * origin,
-                    work_before_[last + 1] + travel_.forward[last] - origin};
+                    work_before_[last + 1] + travel_forward(last) - origin};
     }
     // The parts of refresh: the sums, and under hours the nights.
     void refresh_sums(const WholeSecondSchedule& schedule,
                       const Route& r,
                       std::size_t from,
-                      const LegSums<std::int64_t>::Shift& shift);
+                      const LegSums<std::uint64_t>::Shift& shift);
     void refresh_nights(const WholeSecondSchedule& schedule, const Route& r, std::size_t from);
     void pass_under_hours(
         State& state, std::size_t first, std::size_t last, bool backward, NightCount* later) const;
@@ -207,7 +209,14 @@ private:
     // takes it from the caller, whose reads of it it shares, and a parameter more would send the
     // others' through the stack (2% of a scan under hours).
     OpenClock clock_;
-    LegSums<std::int64_t> travel_;  // positive travel seconds
+    LegSums<std::uint64_t> travel_;  // positive travel seconds
+    // The sums as the figures of the closed forms read them.
+    std::int64_t travel_forward(std::size_t k) const {
+        return static_cast<std::int64_t>(travel_.forward[k]);
+    }
+    std::int64_t travel_backward(std::size_t k) const {
+        return static_cast<std::int64_t>(travel_.backward[k]);
+    }
     // Over current's positions before k (n + 1 entries each): the work there, the number of
     // positive jobs, and over positions with a positive job the sums of their last window ends
     // and of the forward and backward offsets (see pass).

@@ -29,23 +29,23 @@ TimedCandidate::passes_stretch(State& state, const Stretch& stretch, std::size_t
     const std::size_t at = stretch.backward ? stretch.last - offset : stretch.first + offset;
     const std::size_t from = stretch.backward ? stretch.first : at;
     const std::size_t to = stretch.backward ? at : stretch.last;
-    if (!stretch.backward && state.end == cache_.before_work(at).end) {
+    if (!stretch.backward && state.end == view_.cache.before_work(at).end) {
         // At current's instant there, the rest of the stretch goes as it went in current.
         state.lateness +=
-            cache_.after_work(stretch.last).lateness - cache_.before_work(at).lateness;
-        state.end = cache_.after_work(stretch.last).end;
-    } else if (cache_.stretches() && m + 3 <= stretch.end &&
-               state.end > std::min(cache_.prefix_last_end(to), cache_.suffix_last_end(from))) {
+            view_.cache.after_work(stretch.last).lateness - view_.cache.before_work(at).lateness;
+        state.end = view_.cache.after_work(stretch.last).end;
+    } else if (view_.cache.stretches() && m + 3 <= stretch.end &&
+               state.end >
+                   std::min(view_.cache.prefix_last_end(to), view_.cache.suffix_last_end(from))) {
         // Past every window of what is left of the stretch, the rest goes on the open clock
         // (shorter ones are as quick to simulate).
-        cache_.pass_stretch(state, from, to, stretch.backward);
+        view_.cache.pass_stretch(state, from, to, stretch.backward);
     } else {
         return false;
     }
-    cache_.travel_on(state,
-                     scheduler_,
-                     r_[stretch.backward ? from : to],
-                     location(stretch.end + 1 < n_ ? stretch.end + 1 : 0));
+    view_.travel_on(state,
+                    r_[stretch.backward ? from : to],
+                    location(stretch.end + 1 < n_ ? stretch.end + 1 : 0));
     return true;
 }
 
@@ -55,7 +55,8 @@ TimedCandidate::passes_stretch(State& state, const Stretch& stretch, std::size_t
 // bounds its cost by the simulation's own.
 bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) const {
     const Stretch stretch = stretch_of(candidate_);
-    std::size_t refloor = cut.on && cache_.stretches() ? candidate_.i + first_refloor : SIZE_MAX;
+    std::size_t refloor =
+        cut.on && view_.cache.stretches() ? candidate_.i + first_refloor : SIZE_MAX;
     for (std::size_t m = candidate_.i; m <= candidate_.j; ++m) {
         if (hopeless(cut, state.lateness + rest)) {
             return false;
@@ -71,8 +72,8 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
             continue;
         }
         const std::size_t loc = location(m);
-        cache_.schedule().work(state, scheduler_, loc);
-        cache_.travel_on(state, scheduler_, loc, location(m + 1 < n_ ? m + 1 : 0));
+        view_.work(state, loc);
+        view_.travel_on(state, loc, location(m + 1 < n_ ? m + 1 : 0));
     }
     return true;
 }
@@ -80,7 +81,7 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
 std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut& cut) const {
     const TimeReport& current_report = *current_.time_report;
     for (std::size_t m = candidate_.j + 1; m < n_; ++m) {
-        const State& reference = cache_.before_work(m);
+        const State& reference = view_.cache.before_work(m);
         if (candidate_.i > 0 && state.end == reference.end) {
             // Same instant, same rest of the tour: the rest of current's schedule applies.
             state.lateness += current_report.lateness.seconds - reference.lateness;
@@ -90,18 +91,18 @@ std::optional<std::int64_t> TimedCandidate::rest_of_tour(State& state, Cut& cut)
         if (cut.on && hopeless(cut, state.lateness + rest_floor(m, state.end))) {
             return std::nullopt;
         }
-        if (cache_.stretches() && m + 3 <= n_ && state.end > cache_.suffix_last_end(m)) {
+        if (view_.cache.stretches() && m + 3 <= n_ && state.end > view_.cache.suffix_last_end(m)) {
             // Past every window of the rest, it goes on the open clock (shorter rests are as
             // quick to simulate).
-            cache_.pass_stretch(state, m, n_ - 1, false);
-            cache_.travel_on(state, scheduler_, r_[n_ - 1], location(0));
+            view_.cache.pass_stretch(state, m, n_ - 1, false);
+            view_.travel_on(state, r_[n_ - 1], location(0));
             return state.end;
         }
-        cache_.schedule().work(state, scheduler_, r_[m]);
+        view_.work(state, r_[m]);
         if (m + 1 < n_) {
-            cache_.schedule().travel(state, cache_.leg_after(m));
+            view_.cache.schedule().travel(state, view_.cache.leg_after(m));
         } else {
-            cache_.travel_on(state, scheduler_, r_[m], location(0));
+            view_.travel_on(state, r_[m], location(0));
         }
     }
     return state.end;
@@ -114,7 +115,7 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
         return std::nullopt;
     }
     std::int64_t floor = 0;
-    if (cut.on && cache_.stretches()) {
+    if (cut.on && view_.cache.stretches()) {
         if (hopeless(cut, lateness_bound(state, first_floor(state), cut, floor))) {
             return std::nullopt;
         }
@@ -149,8 +150,8 @@ std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(Cut& cut,
         if (hopeless(cut, state.lateness + check.rest)) {
             return std::nullopt;
         }
-        cache_.schedule().work(state, scheduler_, r_[m]);
-        cache_.travel_on(state, scheduler_, r_[m], m + 1 < i + k ? r_[m + 1] : after);
+        view_.work(state, r_[m]);
+        view_.travel_on(state, r_[m], m + 1 < i + k ? r_[m + 1] : after);
     }
     return rest_report(check.start, state, cut);
 }
@@ -168,32 +169,6 @@ TimedCandidate::finished(std::int64_t start, std::int64_t end, const State& stat
     report.traveling_time = Duration::of_seconds(cut.travel);
     report.waiting_time = report.duration - report.working_time - report.traveling_time;
     return report;
-}
-
-std::optional<TimeReport> TimedCandidate::report(const CurrentSchedule& cache,
-                                                 const TimeScheduler& scheduler,
-                                                 const Solution& current,
-                                                 const Candidate& candidate,
-                                                 Cut& cut) {
-    return TimedCandidate(cache, scheduler, current, candidate).report(cut);
-}
-
-std::optional<TimeReport> TimedCandidate::report_past_floor(const CurrentSchedule& cache,
-                                                            const TimeScheduler& scheduler,
-                                                            const Solution& current,
-                                                            const Candidate& candidate,
-                                                            Cut& cut,
-                                                            const FloorCheck& check) {
-    return TimedCandidate(cache, scheduler, current, candidate).report_past_floor(cut, check);
-}
-
-std::optional<TimeReport> TimedCandidate::rotated_left_past_floor(const CurrentSchedule& cache,
-                                                                  const TimeScheduler& scheduler,
-                                                                  const Solution& current,
-                                                                  const Candidate& candidate,
-                                                                  Cut& cut,
-                                                                  const FloorCheck& check) {
-    return TimedCandidate(cache, scheduler, current, candidate).rotated_left_past_floor(cut, check);
 }
 
 }  // namespace ambling_heron

@@ -20,43 +20,27 @@ namespace ambling_heron {
 // visits, returning where the tour ends. Each stops once the cut finds the candidate hopeless.
 class TimedCandidate : public CandidateFloors {
 public:
-    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
-    // none when the cut is on and the candidate is provably not better than current. The object
-    // of the parts below lives for this one call. The cut learns the candidate's travel on the
-    // way (by reference: a copy of it on every call costs a stalled store).
-    static std::optional<TimeReport> report(const CurrentSchedule& cache,
-                                            const TimeScheduler& scheduler,
-                                            const Solution& current,
-                                            const Candidate& candidate,
-                                            Cut& cut);
+    // The object of one candidate's questions below, which reads current's caches through
+    // `view`; it lives for one question.
+    TimedCandidate(const ScheduleView& view, const Solution& current, const Candidate& candidate)
+        : CandidateFloors(view, current, candidate) {}
 
-    static std::optional<TimeReport> rotated_left_past_floor(const CurrentSchedule& cache,
-                                                             const TimeScheduler& scheduler,
-                                                             const Solution& current,
-                                                             const Candidate& candidate,
-                                                             Cut& cut,
-                                                             const FloorCheck& check);
+    // The figures of the candidate's schedule (without events), as a full evaluation gives them;
+    // none when the cut is on and the candidate is provably not better than current. The cut
+    // learns the candidate's travel on the way (by reference: a copy of it on every call costs a
+    // stalled store).
+    std::optional<TimeReport> report(Cut& cut) const;
     // report, with the cut on, for a candidate that floor_rules_out let through with `check`.
-    static std::optional<TimeReport> report_past_floor(const CurrentSchedule& cache,
-                                                       const TimeScheduler& scheduler,
-                                                       const Solution& current,
-                                                       const Candidate& candidate,
-                                                       Cut& cut,
-                                                       const FloorCheck& check);
+    std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
+    // The same for a rotation to the left that rotated_left_rules_out let through.
+    std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
 
 private:
-    TimedCandidate(const CurrentSchedule& cache,
-                   const TimeScheduler& scheduler,
-                   const Solution& current,
-                   const Candidate& candidate)
-        : CandidateFloors(cache, scheduler, current, candidate) {}
-
-    std::optional<TimeReport> report(Cut& cut) const;
     // The cut learns the candidate's travel once a tie needs it, or the report: most candidates
     // are ruled out on lateness alone, and never sum it.
     void know_travel(Cut& cut) const {
         if (cut.travel == Cut::unknown) {
-            cut.travel = cache_.candidate_travel(scheduler_, r_, candidate_);
+            cut.travel = view_.candidate_travel(r_, candidate_);
         }
     }
     bool hopeless(Cut& cut, std::int64_t lateness_bound) const {
@@ -71,7 +55,7 @@ private:
     // No cut here: before the segment, the candidate's lateness is current's up to position
     // i - 1, which is at most current's, and its travel is not known yet.
     State start_state(std::int64_t& start) const {
-        return cache_.start_at(scheduler_, current_, candidate_.i, location(candidate_.i), start);
+        return view_.start_at(current_, candidate_.i, location(candidate_.i), start);
     }
     bool moved_segment(State& state, Cut& cut, std::int64_t rest) const;
     // The longest run of the moved segment (see LocalMove::runs), placed in the candidate:
@@ -110,8 +94,6 @@ private:
     // How many positions a segment's simulation takes at least before it checks its floor from
     // where it stands, and again after twice as many (see moved_segment).
     static constexpr std::size_t first_refloor = 4;
-    std::optional<TimeReport> report_past_floor(Cut& cut, const FloorCheck& check) const;
-    std::optional<TimeReport> rotated_left_past_floor(Cut& cut, const FloorCheck& check) const;
     std::optional<std::int64_t> rest_of_tour(State& state, Cut& cut) const;
 };
 

@@ -59,7 +59,9 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
     length.n_ = n;
     std::uint64_t bound = 0;
     length.exact_ = !__builtin_mul_overflow(largest, n, &bound);
-    length.legs_.resize(n);
+    if (copies != Copies::callers) {
+        length.legs_.resize(n);
+    }
     if (copies == Copies::none || !length.exact_) {
         return length;
     }
@@ -77,8 +79,10 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
             return length;
         }
     }
-    for (std::size_t k = 1; k <= largest_rotation; ++k) {
-        length.skips_[k - 1].resize(n);
+    if (copies == Copies::own) {
+        for (std::size_t k = 1; k <= largest_rotation; ++k) {
+            length.skips_[k - 1].resize(n);
+        }
     }
     length.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
     length.least_in_.assign(n, n > 1 ? INT64_MAX : 0);
@@ -111,27 +115,23 @@ void TourLength::refresh(const DistanceMatrix& matrix,
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
 }
 
-void TourLength::refresh_over(const DenseCopy<std::int32_t>& legs,
-                              const Route& r,
-                              std::size_t from,
-                              std::size_t to) {
-    refresh_legs(
-        DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}), r, from, to);
-}
-
-template <class Legs>
-void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
-    legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
-    for (std::size_t k = 1; k <= largest_rotation; ++k) {
-        for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
-            skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
-        }
-    }
+void TourLength::floors_stale_from(std::size_t from) {
     // A floor at j reads current's positions j - 3 .. j + 1 and the sums up to j + 1.
     const std::size_t stale = (from > 0 ? from - 1 : 0) / floor_block;
     for (std::size_t& made : floors_made_) {
         made = std::min(made, stale);
     }
+}
+
+template <class Legs>
+void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to) {
+    for (std::size_t k = 1; k <= largest_rotation; ++k) {
+        for (std::size_t p = from > k ? from - k - 1 : 0; p + k + 1 < n_ && p <= to; ++p) {
+            skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
+        }
+    }
+    legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
+    floors_stale_from(from);
 }
 
 std::uint64_t TourLength::candidate_distance(const DistanceMatrix& matrix,
@@ -160,13 +160,14 @@ TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size
     if (j + 1 >= n_ || (move.kind == LocalMove::Kind::rotate_right && j < move.amount)) {
         return no_floor;
     }
-    const std::int64_t out_of_j = least_out_[r[j]] - forward_legs(j, j + 1);  // j -> j + 1 replaced
+    const std::int64_t out_of_j =
+        least_out_[r[j]] - forward_legs(legs, j, j + 1);  // j -> j + 1 replaced
     switch (move.kind) {
     case LocalMove::Kind::reverse:
         // Legs before -> r[j] and r[i] -> r[j + 1]; the inside reversed up to j.
-        return least_in_[r[j]] + least_in_[r[j + 1]] - forward_legs(j, j + 1) +
-               (static_cast<std::int64_t>(legs_.backward[j]) -
-                static_cast<std::int64_t>(legs_.forward[j]));
+        return least_in_[r[j]] + least_in_[r[j + 1]] - forward_legs(legs, j, j + 1) +
+               (static_cast<std::int64_t>(sums(legs).backward[j]) -
+                static_cast<std::int64_t>(sums(legs).forward[j]));
     case LocalMove::Kind::rotate_left:
         // Legs r[j] -> r[i] and r[i + k - 1] -> r[j + 1].
         return out_of_j + least_in_[r[j + 1]];
@@ -174,7 +175,7 @@ TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size
         // Legs r[j] -> r[i] and before -> r[j - k + 1]; r[j - k] -> r[j + 1] skips k.
         const std::size_t k = move.amount;
         return out_of_j + least_in_[r[j - k + 1]] + static_cast<std::int64_t>(legs.skip(k, j - k)) -
-               forward_legs(j - k, j - k + 1);
+               forward_legs(legs, j - k, j - k + 1);
     }
     case LocalMove::Kind::swap:
         break;  // none (see floor_block)
@@ -208,12 +209,12 @@ TourLength::own_change(const Legs& legs, const Route& r, LocalMove move, std::si
     };
     switch (move.kind) {
     case LocalMove::Kind::reverse:
-        return (static_cast<std::int64_t>(legs_.forward[i]) -
-                static_cast<std::int64_t>(legs_.backward[i])) -
+        return (static_cast<std::int64_t>(sums(legs).forward[i]) -
+                static_cast<std::int64_t>(sums(legs).backward[i])) -
                leg(before, i);
     case LocalMove::Kind::rotate_left: {
         const std::size_t k = move.amount;
-        return leg(before, i + k) - leg(before, i) - forward_legs(i + k - 1, i + k);
+        return leg(before, i + k) - leg(before, i) - forward_legs(legs, i + k - 1, i + k);
     }
     case LocalMove::Kind::rotate_right:
         return -leg(before, i);
@@ -232,7 +233,7 @@ std::size_t TourLength::scan(const Legs& legs,
                              std::size_t from,
                              std::size_t to,
                              const Second& judge) {
-    const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+    const std::uint64_t total = sums(legs).forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
     // How far below current's tour a candidate's must stay: none on distances, where `distance`
     // is current's, and one second for travel that may tie. A bound at or above it rules out.
     std::int64_t slack = 0;
@@ -257,7 +258,7 @@ template <LocalMove::Kind K, class Legs, class Second>
                                                                 std::size_t to) {
     const LocalMove fixed{K, amount};
     const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
-        return of.shorter(legs_, fixed, i, j);
+        return of.shorter(sums(of.legs), fixed, i, j);
     };
     std::size_t j = from;
     // Whether some j before `end` improves, judging each in turn; j stops there.
@@ -314,15 +315,8 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t from,
                                       std::size_t to,
                                       const Judge& judge,
-                                      const DenseCopy<std::int32_t>& legs) {
-    return scan(DenseLegs<std::uint64_t, std::int32_t, SkipsByAmount>(legs, {skips_}),
-                r,
-                distance,
-                move,
-                i,
-                from,
-                to,
-                judge);
+                                      const SummedLegs& legs) {
+    return scan(legs, r, distance, move, i, from, to, judge);
 }
 
 }  // namespace ambling_heron

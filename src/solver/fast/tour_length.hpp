@@ -23,8 +23,8 @@ public:
     // None when the matrix has no rows or a row shorter than that. `copies`: make the dense
     // copies where every entry fits them (on distances alone).
     static std::optional<TourLength> make(const DistanceMatrix& matrix, bool copies);
-    // Over non-negative legs that the caller keeps in a dense copy, which every call below that
-    // takes one must be given again: the sums and bounds, without copies of its own.
+    // Over non-negative legs that the caller keeps (SummedLegs), which every call below that
+    // takes them must be given again: the bounds, without copies, skipping legs or sums of its own.
     static std::optional<TourLength> make_over(const DenseCopy<std::int32_t>& legs);
 
     // Whether no tour of the matrix can pass 2^64 - 1: then the sums give every length exactly.
@@ -34,11 +34,9 @@ public:
 
     // For a new current route `r`, which changed only at positions from..to.
     void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
-    // The same over the caller's legs.
-    void refresh_over(const DenseCopy<std::int32_t>& legs,
-                      const Route& r,
-                      std::size_t from,
-                      std::size_t to);
+    // Over the caller's legs, for a new current route that changed only from position `from`
+    // on: the floors from there are made again when a scan reads them.
+    void floors_stale_from(std::size_t from);
 
     // The length of the candidate's tour (exact when exact()).
     std::uint64_t candidate_distance(const DistanceMatrix& matrix,
@@ -68,7 +66,7 @@ public:
                               std::size_t from,
                               std::size_t to,
                               const Judge& judge,
-                              const DenseCopy<std::int32_t>& legs);
+                              const SummedLegs& legs);
 
 private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
@@ -79,6 +77,7 @@ private:
     build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
+    // On its own copy: current's legs that skip positions, the sums, and the floors stale.
     template <class Legs>
     void refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to);
 
@@ -101,9 +100,16 @@ private:
     static std::size_t least_span(LocalMove move) {
         return facts(move.kind).rotation ? move.amount : 1;
     }
+    // The sums of current's legs: the caller's over its legs, else its own.
+    const LegSums<std::uint64_t>& sums(const SummedLegs& legs) const { return *legs.sums; }
+    template <class Legs>
+    const LegSums<std::uint64_t>& sums(const Legs&) const {
+        return legs_;
+    }
     // Current's legs from position a to b (a <= b), as a signed figure for the bounds.
-    std::int64_t forward_legs(std::size_t a, std::size_t b) const {
-        return static_cast<std::int64_t>(legs_.between(a, b));
+    template <class Legs>
+    std::int64_t forward_legs(const Legs& legs, std::size_t a, std::size_t b) const {
+        return static_cast<std::int64_t>(sums(legs).between(a, b));
     }
     template <class Legs>
     std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
@@ -141,8 +147,8 @@ private:
 
     std::size_t n_ = 0;
     bool exact_ = false;
-    bool dense_ = false;  // one of the dense copies below exists
-    LegSums<std::uint64_t> legs_;
+    bool dense_ = false;           // one of the dense copies below exists
+    LegSums<std::uint64_t> legs_;  // none over the caller's legs
     // On distances alone, the search's own dense copy of the matrix's first n columns, in 16 or
     // 32 bits when every entry fits: together at most the caller's matrix in memory. Wider
     // entries in 64 bits, twice the caller's matrix, where the floors' sums of a few tour lengths
@@ -150,7 +156,8 @@ private:
     DenseCopy<std::uint16_t> copy16_;
     DenseCopy<std::uint32_t> copy32_;
     DenseCopy<std::uint64_t> copy64_;
-    // With the dense copy, current's legs that skip k = 1..largest_rotation positions:
+    // With its own dense copy, current's legs that skip k = 1..largest_rotation positions (over
+    // the caller's, the caller keeps them):
     // skips_[k - 1][p] is the leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j)
     // adds for p = j - k.
     std::array<std::vector<std::uint64_t>, largest_rotation> skips_;

@@ -1,6 +1,7 @@
 #include "solver/fast/wide_tour_length.hpp"
 
-#include <algorithm>
+#include "solver/fast/dense_legs.hpp"
+
 #include <type_traits>
 
 namespace ambling_heron {
@@ -31,18 +32,8 @@ std::optional<WideTourLength> WideTourLength::make(const DistanceMatrix& matrix)
     WideTourLength length;
     length.n_ = n;
     length.legs_.resize(n);
-    // Transposed in tiles, so that neither side is walked across rows one entry at a time.
-    constexpr std::size_t tile = 64;
-    length.columns_.resize(n * n);
-    for (std::size_t a0 = 0; a0 < n; a0 += tile) {
-        for (std::size_t b0 = 0; b0 < n; b0 += tile) {
-            for (std::size_t a = a0; a < std::min(a0 + tile, n); ++a) {
-                for (std::size_t b = b0; b < std::min(b0 + tile, n); ++b) {
-                    length.columns_[b * n + a] = matrix.rows[a][b];
-                }
-            }
-        }
-    }
+    length.columns_ = DenseCopy<std::uint64_t>::transposed(
+        n, [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; });
     for (auto& skips : length.skips_) {
         skips.resize(n);
     }

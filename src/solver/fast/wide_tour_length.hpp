@@ -25,10 +25,10 @@ __extension__ typedef unsigned __int128 WideTotal;
 // saturated sum and its overflow flag, in one number).
 //
 // Legs into a location that a scan over j holds fixed come from a transposed copy of the
-// matrix's first n columns, where the caller's matrix holds them in a new row at every j; legs
-// out of a fixed location from its row of the caller's matrix. Memory: the copy's n^2 entries,
-// the caller's matrix once more, and the sums. A candidate's length takes O(1), a refresh
-// O(n) at most.
+// matrix's first n columns (DenseCopy's, without its rows), where the caller's matrix holds them
+// in a new row at every j; legs out of a fixed location from its row of the caller's matrix.
+// Memory: the copy's n^2 entries, the caller's matrix once more, and the sums. A candidate's
+// length takes O(1), a refresh O(n) at most.
 class WideTourLength {
 public:
     // None when the matrix has no rows or a row shorter than that.
