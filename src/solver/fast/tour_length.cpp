@@ -15,6 +15,17 @@ auto TourLength::with_dense_legs(Visit visit) const {
     return visit(DenseLegs<std::uint64_t, std::uint64_t, SkipsByAmount>(copy64_, {skips_}));
 }
 
+template <class Visit>
+void TourLength::with_dense_copy(Visit visit) const {
+    if (!copy16_.empty()) {
+        visit(copy16_);
+    } else if (!copy32_.empty()) {
+        visit(copy32_);
+    } else if (!copy64_.empty()) {
+        visit(copy64_);
+    }
+}
+
 std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool copies) {
     const std::size_t n = matrix.row_count();
     if (n == 0) {
@@ -49,7 +60,11 @@ std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& l
         }
         largest = std::max(largest, static_cast<std::uint64_t>(legs.rows[k]));
     }
-    return build(n, largest, Copies::callers, leg);
+    std::optional<TourLength> length = build(n, largest, Copies::callers, leg);
+    if (length && length->exact_) {
+        length->find_least_legs(legs);
+    }
+    return length;
 }
 
 template <class Leg>
@@ -80,16 +95,8 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
     for (std::size_t k = 1; k <= largest_rotation; ++k) {
         length.skips_[k - 1].resize(n);
     }
-    length.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
-    length.least_in_.assign(n, n > 1 ? INT64_MAX : 0);
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b < n; ++b) {
-            if (a != b) {
-                const auto entry = static_cast<std::int64_t>(leg(a, b));
-                length.least_out_[a] = std::min(length.least_out_[a], entry);
-                length.least_in_[b] = std::min(length.least_in_[b], entry);
-            }
-        }
+    if (copies == Copies::own) {
+        length.with_dense_copy([&](const auto& copy) { length.find_least_legs(copy); });
     }
     const std::size_t blocks = (n + floor_block - 1) / floor_block;
     for (std::size_t kind = 0; kind < floor_kinds; ++kind) {
@@ -97,6 +104,33 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         length.block_floors_[kind].resize(blocks);
     }
     return length;
+}
+
+// The least legs out of and into each location, between two different ones: from the rows of
+// the dense copy and from its transposed rows, each a contiguous pass.
+template <class Entry>
+void TourLength::find_least_legs(const DenseCopy<Entry>& copy) {
+    const std::size_t n = copy.n;
+    least_out_.assign(n, n > 1 ? INT64_MAX : 0);
+    least_in_.assign(n, n > 1 ? INT64_MAX : 0);
+    if (n < 2) {
+        return;
+    }
+    const auto least = [n](const Entry* row, std::size_t skip) {
+        // The diagonal's entry left out: the least of the entries before and after it.
+        Entry low = skip == 0 ? row[1] : row[0];
+        for (std::size_t b = 0; b < skip; ++b) {
+            low = std::min(low, row[b]);
+        }
+        for (std::size_t b = skip + 1; b < n; ++b) {
+            low = std::min(low, row[b]);
+        }
+        return static_cast<std::int64_t>(low);
+    };
+    for (std::size_t a = 0; a < n; ++a) {
+        least_out_[a] = least(copy.rows.data() + a * n, a);
+        least_in_[a] = least(copy.columns.data() + a * n, a);
+    }
 }
 
 void TourLength::refresh(const DistanceMatrix& matrix,
@@ -127,6 +161,7 @@ void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from
             skips_[k - 1][p] = legs.from(r[p], r[p + k + 1]);
         }
     }
+    swaps_.forget();
     // A floor at j reads current's positions j - 3 .. j + 1 and the sums up to j + 1.
     const std::size_t stale = (from > 0 ? from - 1 : 0) / floor_block;
     for (std::size_t& made : floors_made_) {
@@ -224,6 +259,24 @@ TourLength::own_change(const Legs& legs, const Route& r, LocalMove move, std::si
 }
 
 template <class Legs, class Second>
+bool TourLength::swap_partners_at(const ScanOf<Legs, Second>& of, std::size_t i) {
+    if (swaps_.covers(i, of.slack)) {
+        return true;
+    }
+    if (n_ < 5 || swaps_.over()) {
+        return false;
+    }
+    if (i == 0) {
+        swap_rows_made_ = 0;
+    }
+    if (swap_rows_made_ > 3 * n_) {
+        return false;
+    }
+    swap_rows_made_ += n_ - i;
+    return swaps_.make(of.legs, of.r, i, of.slack);
+}
+
+template <class Legs, class Second>
 std::size_t TourLength::scan(const Legs& legs,
                              const Route& r,
                              std::uint64_t distance,
@@ -269,6 +322,21 @@ template <LocalMove::Kind K, class Legs, class Second>
         }
         return false;
     };
+    if constexpr (K == LocalMove::Kind::swap) {
+        if (swap_partners_at(of, i)) {
+            // Pairs closer than two positions are not covered; the rest in order, those of
+            // the partners alone.
+            if (plain(std::min(i + 2, to))) {
+                return j;
+            }
+            for (const std::uint32_t* p = swaps_.begin(i, j); p != swaps_.end(i) && *p < to; ++p) {
+                if (shorter(*p)) {
+                    return *p;
+                }
+            }
+            return to;
+        }
+    }
     if constexpr (!facts(K).distance_floors) {
         return plain(to) ? j : to;
     }

@@ -6,6 +6,7 @@
 #include "solver/fast/candidate.hpp"
 #include "solver/fast/dense_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
+#include "solver/fast/swap_partners.hpp"
 
 #include <array>
 #include <cstddef>
@@ -79,6 +80,11 @@ private:
     build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
+    // Calls visit with the own dense copy, where one exists.
+    template <class Visit>
+    void with_dense_copy(Visit visit) const;
+    template <class Entry>
+    void find_least_legs(const DenseCopy<Entry>& copy);
     template <class Legs>
     void refresh_legs(const Legs& legs, const Route& r, std::size_t from, std::size_t to);
 
@@ -92,7 +98,8 @@ private:
     // time, from where an accepted move left them stale.
     //
     // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
-    // almost never positive, and checking it only costs time.
+    // almost never positive, and checking it only costs time. Their scans judge only the pairs
+    // of SwapPartners instead.
     static constexpr std::size_t floor_block = 32;
     static constexpr std::size_t floor_kinds = distance_floor_sets;  // see floor_set
     static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
@@ -120,6 +127,11 @@ private:
     template <LocalMove::Kind K, class Legs>
     std::int64_t make_floors(
         const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block);
+    // Whether swaps_ holds row i for the scan's route and slack, made now if not and worth it:
+    // after accepted moves within one scan it is remade from the row of the scan, up to about
+    // three whole makings a scan (from its row 0 on), past which the scan judges every pair.
+    template <class Legs, class Second>
+    bool swap_partners_at(const ScanOf<Legs, Second>& of, std::size_t i);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
     // scan for one kind of move.
@@ -162,6 +174,10 @@ private:
     std::array<std::vector<std::int64_t>, floor_kinds> floors_;
     std::array<std::vector<std::int64_t>, floor_kinds> block_floors_;
     std::array<std::size_t, floor_kinds> floors_made_{};
+    // With the dense copy, the pairs at which a swap may improve, and how many rows the scan
+    // of swaps under way has made them for.
+    SwapPartners swaps_;
+    std::size_t swap_rows_made_ = 0;
 };
 
 }  // namespace ambling_heron
