@@ -2,6 +2,7 @@
 
 #include "local_moves/local_moves.hpp"
 #include "route.hpp"
+#include "solver/fast/large_pages.hpp"
 
 #include <algorithm>
 #include <array>
@@ -20,8 +21,8 @@ namespace ambling_heron {
 template <class Entry>
 struct DenseCopy {
     std::size_t n = 0;
-    std::vector<Entry> rows;
-    std::vector<Entry> columns;
+    std::vector<Entry, LargePages<Entry>> rows;
+    std::vector<Entry, LargePages<Entry>> columns;
 
     // `leg(a, b)` gives the leg a -> b, which must fit an Entry; it is asked once a leg. The
     // transposed copy is written from the rows in tiles, so that neither side is walked across
