@@ -60,6 +60,46 @@ public:
         return partners_.data() + offsets_[i - first_row_ + 1];
     }
 
+    // Whether row i is held for route r and `slack`, made now if not and worth it: after
+    // accepted moves within one scan the pairs are remade from the scan's row, up to about
+    // three whole makings a scan (from its row 0 on), past which the scan judges every pair.
+    template <class Legs>
+    bool ready(const Legs& legs, const Route& r, std::size_t i, std::int64_t slack) {
+        if (covers(i, slack)) {
+            return true;
+        }
+        const std::size_t n = r.size();
+        if (n < 5 || over_) {
+            return false;
+        }
+        if (i == 0) {
+            rows_made_ = 0;
+        }
+        if (rows_made_ > 3 * n) {
+            return false;
+        }
+        rows_made_ += n - i;
+        return make(legs, r, i, slack);
+    }
+
+    // The first j in [from, to) at which shorter(j), in order, or `to`: asked only of the pairs
+    // closer than two positions and of the partners of row i (held).
+    template <class Shorter>
+    std::size_t first(std::size_t i, std::size_t from, std::size_t to, Shorter shorter) const {
+        std::size_t j = from;
+        for (; j < std::min(i + 2, to); ++j) {
+            if (shorter(j)) {
+                return j;
+            }
+        }
+        for (const std::uint32_t* p = begin(i, j); p != end(i) && *p < to; ++p) {
+            if (shorter(*p)) {
+                return *p;
+            }
+        }
+        return to;
+    }
+
     // Makes the pairs of rows first_row.. for route r, whose legs `legs` gives as a dense copy
     // (rows: legs out of a location, columns: legs into it, as DenseLegs); false (and no pairs)
     // when they pass the cap. n >= 5.
@@ -83,6 +123,7 @@ private:
 
     bool made_ = false;
     bool over_ = false;
+    std::size_t rows_made_ = 0;  // by the scan under way
     std::size_t first_row_ = 0;
     std::int64_t slack_ = 0;
     std::vector<std::uint32_t> position_;  // of each location in r

@@ -259,24 +259,6 @@ TourLength::own_change(const Legs& legs, const Route& r, LocalMove move, std::si
 }
 
 template <class Legs, class Second>
-bool TourLength::swap_partners_at(const ScanOf<Legs, Second>& of, std::size_t i) {
-    if (swaps_.covers(i, of.slack)) {
-        return true;
-    }
-    if (n_ < 5 || swaps_.over()) {
-        return false;
-    }
-    if (i == 0) {
-        swap_rows_made_ = 0;
-    }
-    if (swap_rows_made_ > 3 * n_) {
-        return false;
-    }
-    swap_rows_made_ += n_ - i;
-    return swaps_.make(of.legs, of.r, i, of.slack);
-}
-
-template <class Legs, class Second>
 std::size_t TourLength::scan(const Legs& legs,
                              const Route& r,
                              std::uint64_t distance,
@@ -323,18 +305,8 @@ template <LocalMove::Kind K, class Legs, class Second>
         return false;
     };
     if constexpr (K == LocalMove::Kind::swap) {
-        if (swap_partners_at(of, i)) {
-            // Pairs closer than two positions are not covered; the rest in order, those of
-            // the partners alone.
-            if (plain(std::min(i + 2, to))) {
-                return j;
-            }
-            for (const std::uint32_t* p = swaps_.begin(i, j); p != swaps_.end(i) && *p < to; ++p) {
-                if (shorter(*p)) {
-                    return *p;
-                }
-            }
-            return to;
+        if (swaps_.ready(of.legs, of.r, i, of.slack)) {
+            return swaps_.first(i, from, to, shorter);
         }
     }
     if constexpr (!facts(K).distance_floors) {

@@ -127,11 +127,6 @@ private:
     template <LocalMove::Kind K, class Legs>
     std::int64_t make_floors(
         const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block);
-    // Whether swaps_ holds row i for the scan's route and slack, made now if not and worth it:
-    // after accepted moves within one scan it is remade from the row of the scan, up to about
-    // three whole makings a scan (from its row 0 on), past which the scan judges every pair.
-    template <class Legs, class Second>
-    bool swap_partners_at(const ScanOf<Legs, Second>& of, std::size_t i);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
     // scan for one kind of move.
@@ -174,10 +169,8 @@ private:
     std::array<std::vector<std::int64_t>, floor_kinds> floors_;
     std::array<std::vector<std::int64_t>, floor_kinds> block_floors_;
     std::array<std::size_t, floor_kinds> floors_made_{};
-    // With the dense copy, the pairs at which a swap may improve, and how many rows the scan
-    // of swaps under way has made them for.
+    // With the dense copy, the pairs at which a swap may improve.
     SwapPartners swaps_;
-    std::size_t swap_rows_made_ = 0;
 };
 
 }  // namespace ambling_heron
