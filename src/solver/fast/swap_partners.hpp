@@ -118,7 +118,7 @@ private:
     // fitting_per_location do.
     template <class Legs>
     void find_fitting(const Legs& legs, std::size_t y, const Slot& slot);
-    // Sorts pairs_ into offsets_ and partners_.
+    // Sorts each row of partners_ (as offsets_ give them) and drops the repeated.
     void sort_pairs(std::size_t n);
 
     bool made_ = false;
@@ -128,14 +128,15 @@ private:
     std::int64_t slack_ = 0;
     std::vector<std::uint32_t> position_;  // of each location in r
     std::vector<std::uint8_t> fits_;       // per location, whether it fits the slot at hand
+    std::vector<std::uint32_t> found_;     // the locations found to fit it
     // Per location, the locations that fit its slot as it was when they were found, which
     // stay while its slot does: a route changed by a few moves keeps most.
     std::vector<std::vector<std::uint32_t>> fitting_;
     std::vector<Slot> slots_;
+    std::size_t kept_ = 0;  // locations in all the lists
     // Per location, whether its slot is open: so many locations fit it that its position is
     // paired with every other one instead.
     std::vector<std::uint8_t> open_;
-    std::vector<std::uint64_t> pairs_;    // i << 32 | j, unsorted
     std::vector<std::uint32_t> offsets_;  // rows first_row.. into partners_
     std::vector<std::uint32_t> next_;     // each row's next place while sorting
     std::vector<std::uint32_t> partners_;
@@ -150,47 +151,70 @@ bool SwapPartners::make(const Legs& legs,
     made_ = false;
     first_row_ = first_row;
     slack_ = slack;
-    if (fitting_.size() != n) {
+    const std::size_t cap = pairs_per_location * n;
+    if (fitting_.size() != n || kept_ > cap) {
+        // Lists kept from earlier routes are dropped once they pass the cap: at most about
+        // twice the cap stay.
         fitting_.assign(n, {});
         slots_.assign(n, Slot{SIZE_MAX, SIZE_MAX, -1});
         open_.assign(n, 0);
+        kept_ = 0;
     }
     position_.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
         position_[r[p]] = static_cast<std::uint32_t>(p);
     }
     fits_.resize(n);
-    pairs_.clear();
-    const std::size_t cap = pairs_per_location * n;
+    const std::size_t rows = n - first_row;
     const std::int64_t t = slack > 0 ? (slack + 1) / 2 : 0;
+    // Every pair (p, q) of the rows, as (row, partner), some twice; (0, n - 1) once more.
+    const auto each_pair = [&](auto visit) {
+        for (std::size_t p = first_row; p < n; ++p) {
+            const std::size_t y = r[p];
+            const auto add = [&](std::size_t q) {
+                if (q >= first_row && q + 1 != p && q != p && q != p + 1) {
+                    visit(std::min(p, q) - first_row, std::max(p, q));
+                }
+            };
+            if (open_[y] != 0) {
+                for (std::size_t q = first_row; q < n; ++q) {
+                    add(q);
+                }
+            } else {
+                for (const std::uint32_t x : fitting_[y]) {
+                    add(position_[x]);
+                }
+            }
+        }
+        if (first_row == 0) {
+            visit(0, n - 1);  // which the insertions do not cover
+        }
+    };
+    // The slots' locations, then the pairs counted by row (stopping past the cap), then
+    // written in a counting sort by row.
+    offsets_.assign(rows + 1, 0);
+    std::size_t total = 0;
     for (std::size_t p = first_row; p < n; ++p) {
         const std::size_t y = r[p];
         const Slot slot{r[p == 0 ? n - 1 : p - 1], r[p + 1 == n ? 0 : p + 1], t};
         if (!(slot == slots_[y])) {
             find_fitting(legs, y, slot);
         }
-        const auto add = [&](std::size_t q) {
-            if (q >= first_row && q + 1 != p && q != p && q != p + 1) {
-                pairs_.push_back(std::min(p, q) << 32 | std::max(p, q));
-            }
-        };
-        if (open_[y] != 0) {
-            for (std::size_t q = first_row; q < n; ++q) {
-                add(q);
-            }
-        } else {
-            for (const std::uint32_t x : fitting_[y]) {
-                add(position_[x]);
-            }
-        }
-        if (pairs_.size() > cap) {
+        total += open_[y] != 0 ? n : fitting_[y].size();
+        if (total > cap) {
             over_ = true;
             return false;
         }
     }
-    if (first_row == 0) {
-        pairs_.push_back(n - 1);  // (0, n - 1), which the insertions do not cover
+    each_pair([&](std::size_t row, std::size_t) { ++offsets_[row + 1]; });
+    for (std::size_t k = 0; k < rows; ++k) {
+        offsets_[k + 1] += offsets_[k];
     }
+    partners_.resize(offsets_[rows]);
+    next_.assign(offsets_.begin(), offsets_.end() - 1);
+    each_pair([&](std::size_t row, std::size_t q) {
+        partners_[next_[row]++] = static_cast<std::uint32_t>(q);
+    });
     sort_pairs(n);
     made_ = true;
     return true;
@@ -199,7 +223,7 @@ bool SwapPartners::make(const Legs& legs,
 template <class Legs>
 void SwapPartners::find_fitting(const Legs& legs, std::size_t y, const Slot& slot) {
     const std::size_t n = position_.size();
-    std::vector<std::uint32_t>& fitting = fitting_[y];
+    std::vector<std::uint32_t>& fitting = found_;
     fitting.clear();
     const std::size_t a = slot.before;
     const std::size_t b = slot.after;
@@ -233,9 +257,11 @@ void SwapPartners::find_fitting(const Legs& legs, std::size_t y, const Slot& slo
         }
     }
     open_[y] = fitting.size() > fitting_per_location ? 1 : 0;
-    if (open_[y] != 0) {
-        fitting.clear();
-    }
+    // Exactly as long as it is: a list kept while its slot stays holds no more memory.
+    kept_ -= fitting_[y].size();
+    fitting_[y] = open_[y] != 0 ? std::vector<std::uint32_t>()
+                                : std::vector<std::uint32_t>(fitting.begin(), fitting.end());
+    kept_ += fitting_[y].size();
     slots_[y] = slot;
 }
 
