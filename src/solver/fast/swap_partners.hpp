@@ -118,6 +118,10 @@ private:
     // fitting_per_location do.
     template <class Legs>
     void find_fitting(const Legs& legs, std::size_t y, const Slot& slot);
+    // Calls visit(row - first_row, partner) for every pair of the rows made, some twice, with
+    // (0, n - 1) once more.
+    template <class Visit>
+    void each_pair(const Route& r, Visit visit) const;
     // Sorts each row of partners_ (as offsets_ give them) and drops the repeated.
     void sort_pairs(std::size_t n);
 
@@ -167,29 +171,6 @@ bool SwapPartners::make(const Legs& legs,
     fits_.resize(n);
     const std::size_t rows = n - first_row;
     const std::int64_t t = slack > 0 ? (slack + 1) / 2 : 0;
-    // Every pair (p, q) of the rows, as (row, partner), some twice; (0, n - 1) once more.
-    const auto each_pair = [&](auto visit) {
-        for (std::size_t p = first_row; p < n; ++p) {
-            const std::size_t y = r[p];
-            const auto add = [&](std::size_t q) {
-                if (q >= first_row && q + 1 != p && q != p && q != p + 1) {
-                    visit(std::min(p, q) - first_row, std::max(p, q));
-                }
-            };
-            if (open_[y] != 0) {
-                for (std::size_t q = first_row; q < n; ++q) {
-                    add(q);
-                }
-            } else {
-                for (const std::uint32_t x : fitting_[y]) {
-                    add(position_[x]);
-                }
-            }
-        }
-        if (first_row == 0) {
-            visit(0, n - 1);  // which the insertions do not cover
-        }
-    };
     // The slots' locations, then the pairs counted by row (stopping past the cap), then
     // written in a counting sort by row.
     offsets_.assign(rows + 1, 0);
@@ -206,18 +187,44 @@ bool SwapPartners::make(const Legs& legs,
             return false;
         }
     }
-    each_pair([&](std::size_t row, std::size_t) { ++offsets_[row + 1]; });
+    each_pair(r, [&](std::size_t row, std::size_t) { ++offsets_[row + 1]; });
     for (std::size_t k = 0; k < rows; ++k) {
         offsets_[k + 1] += offsets_[k];
     }
     partners_.resize(offsets_[rows]);
     next_.assign(offsets_.begin(), offsets_.end() - 1);
-    each_pair([&](std::size_t row, std::size_t q) {
+    each_pair(r, [&](std::size_t row, std::size_t q) {
         partners_[next_[row]++] = static_cast<std::uint32_t>(q);
     });
     sort_pairs(n);
     made_ = true;
     return true;
+}
+
+template <class Visit>
+void SwapPartners::each_pair(const Route& r, Visit visit) const {
+    const std::size_t n = r.size();
+    const std::size_t first_row = first_row_;
+    for (std::size_t p = first_row; p < n; ++p) {
+        const std::size_t y = r[p];
+        const auto add = [&](std::size_t q) {
+            if (q >= first_row && q + 1 != p && q != p && q != p + 1) {
+                visit(std::min(p, q) - first_row, std::max(p, q));
+            }
+        };
+        if (open_[y] != 0) {
+            for (std::size_t q = first_row; q < n; ++q) {
+                add(q);
+            }
+            continue;
+        }
+        for (const std::uint32_t x : fitting_[y]) {
+            add(position_[x]);
+        }
+    }
+    if (first_row == 0) {
+        visit(0, n - 1);  // which the insertions do not cover
+    }
 }
 
 template <class Legs>
