@@ -1166,8 +1166,8 @@ TEST(Differential, SwapPartnersHoldEveryImprovingSwap) {
 }
 
 // The same from kicked local optima, as the companion's search starts most descents: where
-// few pairs can improve, and the scans of swaps judge only the pairs that SwapPartners finds.
-// Distances as above, and days that come on time, where the travel's scans find them.
+// few pairs can improve, and the scans of swaps on distances judge only the pairs that
+// SwapPartners finds. Distances as above, and days that come on time (the travel's scans).
 TEST(Differential, ScansFromKickedOptimaStopWhereJudgingEachCandidateDoes) {
     std::mt19937_64 rng(41);
     Scanned scanned;

@@ -304,7 +304,9 @@ template <LocalMove::Kind K, class Legs, class Second>
         }
         return false;
     };
-    if constexpr (K == LocalMove::Kind::swap) {
+    // On distances alone: the travel's scans, which hand few candidates to a timed judge,
+    // were measured slower with the partners than without.
+    if constexpr (K == LocalMove::Kind::swap && std::is_same_v<Second, TakesAll>) {
         if (swaps_.ready(of.legs, of.r, i, of.slack)) {
             return swaps_.first(i, from, to, shorter);
         }
