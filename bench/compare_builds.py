@@ -9,7 +9,7 @@ with each and comparing the output files:
     python bench/compare_builds.py --compare a.json b.json
 
 Instances: distances alone, late days with and without operating hours (up to 500 locations, and
-open one second a day), long jobs under short hours, windows open until 9999, distances with
+open one second a day), descents from kicked local optima, long jobs under short hours, windows open until 9999, distances with
 "no road" sentinels or past 32 bits (bench/hostile.py), and the TSPTW files of data/ mapped as
 ambling_heron_tools.readers maps them (read from this checkout, so a build without the package
 installed runs it too; it needs vrplib).
@@ -62,6 +62,34 @@ def long_jobs(n: int, seed: int) -> dict[str, Any]:
     }
 
 
+def relabelled(inputs: dict[str, Any], route: list[int]) -> dict[str, Any]:
+    """The inputs with location route[k] renamed k, on both axes of the matrices."""
+    out = dict(inputs)
+    for name in ("distance_matrix", "duration_matrix"):
+        if inputs.get(name) is not None:
+            matrix = inputs[name]
+            out[name] = [[matrix[a][b] for b in route] for a in route]
+    for name in ("job_durations", "time_windows"):
+        if inputs.get(name) is not None:
+            out[name] = [inputs[name][k] for k in route]
+    return out
+
+
+def kicked(inputs: dict[str, Any], seed: int, kicks: int) -> Iterator[dict[str, Any]]:
+    """The inputs relabelled so that kicks of their local optimum are the identity route, as the
+    companion's search starts its descents: two neighbouring segments within 50 positions of the
+    descent's result exchanged."""
+    rng = random.Random(seed)
+    optimum = list(ambling_heron.solve(**inputs).route)
+    n = len(optimum)
+    for _ in range(kicks):
+        width = min(n, 50)
+        start = rng.randint(0, n - width)
+        a, b, c = sorted(rng.sample(range(start + 1, start + width), 3))
+        route = optimum[:a] + optimum[b:c] + optimum[a:b] + optimum[c:]
+        yield relabelled(inputs, route)
+
+
 def instances() -> Iterator[tuple[str, dict[str, Any]]]:
     for n in (5, 10, 20, 50, 100, 200):
         for seed in range(20 if n <= 50 else 6):
@@ -92,6 +120,23 @@ def instances() -> Iterator[tuple[str, dict[str, Any]]]:
             yield f"legs of 10^17 on every 7th row n={n} seed={seed}", hostile.legs_of_1e17(n, seed)
             yield f"no road n={n} seed={seed}", hostile.no_road(n, seed)
             yield f"entries past 32 bits n={n} seed={seed}", hostile.past_32_bits(n, seed)
+    # Descents from kicked local optima: distances (some of 16 bits, some past them), late days,
+    # and days that stay on time.
+    for n, high, seed in ((150, 1000, 0), (300, 1000, 1), (300, 200_000, 2)):
+        rng = random.Random(seed)
+        inputs = {"distance_matrix": [[rng.randint(1, high) for _ in range(n)] for _ in range(n)]}
+        for k, kick in enumerate(kicked(inputs, seed, 4)):
+            yield f"kicked distance n={n} high={high} kick={k}", kick
+    for n, seed in ((60, 0), (120, 1)):
+        for k, kick in enumerate(kicked(late_day(n, seed), seed, 3)):
+            yield f"kicked late day n={n} kick={k}", kick
+    for n, seed in ((60, 2), (120, 3)):
+        week = {**late_day(n, seed), "operation_times": None}
+        week["time_windows"] = [
+            [(MONDAY, MONDAY + 7 * 86_400)] for _ in range(len(week["distance_matrix"]))
+        ]
+        for k, kick in enumerate(kicked(week, seed, 3)):
+            yield f"kicked day on time n={n} kick={k}", kick
     for file in sorted((ROOT / "data" / "tsptw").glob("*/*.tsptw")):
         instance = read_tsptw(file)
         if len(instance.matrix) <= 101:

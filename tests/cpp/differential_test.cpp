@@ -4,11 +4,13 @@
 #include "penalties/time/schedule_simulation.hpp"
 #include "solver/fast/current_schedule.hpp"
 #include "solver/fast/rotation_prefix.hpp"
+#include "solver/fast/swap_partners.hpp"
 #include "solver/fast/timed_candidate.hpp"
 #include "solver/solver.hpp"
 #include "test_support.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -929,9 +931,50 @@ struct Scanned {
     long accepted = 0;
 };
 
-void scan_as_judged(const Penalizer& penalizer, std::mt19937_64& rng, bool gaps, Scanned& scanned) {
+// A local optimum of a descent from a shuffled route (the evaluator's own, judged by the scans
+// under test elsewhere), kicked as the companion's search kicks one: two neighbouring segments
+// within 50 positions exchanged. The shuffled route itself where no evaluator serves.
+Route kicked_optimum(const Penalizer& penalizer, std::mt19937_64& rng) {
     const std::size_t n = penalizer.distance_matrix().row_count();
-    const Route route = shuffled_route(n, rng);
+    Route route = shuffled_route(n, rng);
+    auto evaluator = evaluator_for(penalizer, route);
+    if (!evaluator || n < 4) {
+        return route;
+    }
+    for (bool improved = true; improved;) {
+        improved = false;
+        for (const SweepStep& step : sweep) {
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t j = i + step.gap + 1; j < n; ++j) {
+                    j = evaluator->first_improving(step.move, i, j, n);
+                    if (j < n) {
+                        evaluator->accept({step.move, i, j});
+                        improved = true;
+                    }
+                }
+            }
+        }
+    }
+    route = evaluator->current().route;
+    const std::size_t width = std::min<std::size_t>(n, 50);
+    const std::size_t start = rng() % (n - width + 1);
+    std::array<std::size_t, 3> cuts{};
+    for (std::size_t& cut : cuts) {
+        cut = start + 1 + rng() % (width - 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    const auto at = [&](std::size_t k) { return route.begin() + static_cast<std::ptrdiff_t>(k); };
+    std::rotate(at(cuts[0]), at(cuts[1]), at(cuts[2]));
+    return route;
+}
+
+void scan_as_judged(const Penalizer& penalizer,
+                    std::mt19937_64& rng,
+                    bool gaps,
+                    Scanned& scanned,
+                    bool kicked = false) {
+    const std::size_t n = penalizer.distance_matrix().row_count();
+    const Route route = kicked ? kicked_optimum(penalizer, rng) : shuffled_route(n, rng);
     auto evaluator = evaluator_for(penalizer, route);
     if (!evaluator) {
         return;  // inputs under which some evaluation could fail
@@ -1069,6 +1112,83 @@ TEST(Differential, TimedScansStopWhereJudgingEachCandidateDoes) {
     EXPECT_GT(scanned.accepted, 4000);
     EXPECT_GT(scanned.on_time, 20'000);
     std::printf("%ld accepted moves on timed scans, %ld scans on time\n",
+                scanned.accepted,
+                scanned.on_time);
+}
+
+// Every swap that gives a tour shorter than current's plus a slack is among the partners that
+// SwapPartners makes (from any first row: the pairs of rows from it on), its length walked in
+// full: on small tours, where the pairs at the ends of the route and the ones a single
+// position apart are many, with entries 0..3 (ties everywhere) or up to 1000, a diagonal of
+// zeros or of any entries (which no route's leg reads), and slacks of 0 (distances) to 3.
+TEST(Differential, SwapPartnersHoldEveryImprovingSwap) {
+    std::mt19937_64 rng(43);
+    long improving = 0;
+    for (int k = 0; k < 3000; ++k) {
+        const auto n = static_cast<std::size_t>(5 + rng() % 36);
+        const std::uint64_t high = k % 2 == 0 ? 3 : 1000;
+        const auto copy = DenseCopy<std::uint16_t>::make(n, [&](std::size_t a, std::size_t b) {
+            return a == b && k % 4 < 2 ? 0 : rng() % (high + 1);
+        });
+        const struct {
+            const std::uint16_t* rows;
+            const std::uint16_t* columns;
+        } legs{copy.rows.data(), copy.columns.data()};
+        const auto length = [&](const Route& r) {
+            std::int64_t total = 0;
+            for (std::size_t p = 0; p < n; ++p) {
+                total += copy.rows[r[p] * n + r[(p + 1) % n]];
+            }
+            return total;
+        };
+        const Route route = shuffled_route(n, rng);
+        const auto slack = static_cast<std::int64_t>(rng() % 4);
+        const std::size_t first_row = k % 3 == 0 ? rng() % n : 0;
+        SwapPartners partners;
+        if (!partners.make(legs, route, first_row, slack)) {
+            continue;
+        }
+        ASSERT_TRUE(partners.covers(first_row, slack));
+        for (std::size_t i = first_row; i < n; ++i) {
+            const std::vector<std::uint32_t> of_i(partners.begin(i, 0), partners.end(i));
+            for (std::size_t j = i + 2; j < n; ++j) {
+                Route moved = route;
+                swap_positions(moved, i, j);
+                if (length(moved) - length(route) < slack) {
+                    ++improving;
+                    EXPECT_TRUE(std::find(of_i.begin(), of_i.end(), j) != of_i.end())
+                        << "n " << n << " slack " << slack << " i " << i << " j " << j;
+                }
+            }
+        }
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(improving, 10'000);
+}
+
+// The same from kicked local optima, as the companion's search starts most descents: where
+// few pairs can improve, and the scans of swaps on distances judge only the pairs that
+// SwapPartners finds. Distances as above, and days that come on time (the travel's scans).
+TEST(Differential, ScansFromKickedOptimaStopWhereJudgingEachCandidateDoes) {
+    std::mt19937_64 rng(41);
+    Scanned scanned;
+    for (int k = 0; k < 160; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        if (k % 2 == 0) {
+            scan_as_judged(Penalizer(blocked_distances(rng, k / 2 % 4), std::nullopt),
+                           rng,
+                           k % 3 != 0,
+                           scanned,
+                           true);
+        } else {
+            const Instance instance = on_time_instance(rng);
+            scan_as_judged(
+                Penalizer(instance.distance, instance.scheduler), rng, k % 3 != 0, scanned, true);
+        }
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(scanned.accepted, 1000);
+    std::printf("%ld accepted moves on scans from kicked optima, %ld scans on time\n",
                 scanned.accepted,
                 scanned.on_time);
 }

@@ -2,6 +2,7 @@
 
 #include "local_moves/local_moves.hpp"
 #include "route.hpp"
+#include "solver/fast/large_pages.hpp"
 #include "solver/fast/leg_sums.hpp"
 
 #include <algorithm>
@@ -21,8 +22,10 @@ namespace ambling_heron {
 template <class Entry>
 struct DenseCopy {
     std::size_t n = 0;
-    std::vector<Entry> rows;
-    std::vector<Entry> columns;
+    using Buffer = std::vector<Entry, LargePages<Entry>>;
+
+    Buffer rows;
+    Buffer columns;
 
     // `leg(a, b)` gives the leg a -> b, which must fit an Entry; it is asked once a leg. The
     // transposed copy is written from the rows.
@@ -45,8 +48,8 @@ struct DenseCopy {
     // where they are. Written in tiles, so that neither side is walked across rows one entry at
     // a time.
     template <class Leg>
-    static std::vector<Entry> transposed(std::size_t n, Leg leg) {
-        std::vector<Entry> columns(n * n);
+    static Buffer transposed(std::size_t n, Leg leg) {
+        Buffer columns(n * n);
         constexpr std::size_t tile = 64;
         for (std::size_t a0 = 0; a0 < n; a0 += tile) {
             for (std::size_t b0 = 0; b0 < n; b0 += tile) {
@@ -61,6 +64,44 @@ struct DenseCopy {
     }
 
     bool empty() const { return rows.empty(); }
+};
+
+// A distance matrix's first n columns as the search's own dense copy, in the narrowest of 16, 32
+// and 64 bits that its largest entry fits: the 16- and 32-bit copies together take at most the
+// caller's matrix in memory. The 64-bit one, twice the caller's matrix, only where n times the
+// largest entry (`bound`) is below 2^61, so that the floors' sums of a few tour lengths stay far
+// inside their signed 64 bits; else none.
+struct DenseDistances {
+    DenseCopy<std::uint16_t> copy16;
+    DenseCopy<std::uint32_t> copy32;
+    DenseCopy<std::uint64_t> copy64;
+
+    template <class Leg>
+    static DenseDistances make(std::size_t n, std::uint64_t largest, std::uint64_t bound, Leg leg) {
+        DenseDistances copies;
+        if (largest <= UINT16_MAX) {
+            copies.copy16 = DenseCopy<std::uint16_t>::make(n, leg);
+        } else if (largest <= UINT32_MAX) {
+            copies.copy32 = DenseCopy<std::uint32_t>::make(n, leg);
+        } else if (bound < std::uint64_t{1} << 61) {
+            copies.copy64 = DenseCopy<std::uint64_t>::make(n, leg);
+        }
+        return copies;
+    }
+
+    bool empty() const { return copy16.empty() && copy32.empty() && copy64.empty(); }
+
+    // visit(copy) with the copy that exists (the empty 64-bit one when none does).
+    template <class Visit>
+    auto visit(Visit visit) const {
+        if (!copy16.empty()) {
+            return visit(copy16);
+        }
+        if (!copy32.empty()) {
+            return visit(copy32);
+        }
+        return visit(copy64);
+    }
 };
 
 // Current's legs that skip k = 1..largest_rotation positions, as the two caches keep them:

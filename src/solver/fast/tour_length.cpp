@@ -6,13 +6,10 @@
 namespace ambling_heron {
 template <class Visit>
 auto TourLength::with_dense_legs(Visit visit) const {
-    if (!copy16_.empty()) {
-        return visit(DenseLegs<std::uint64_t, std::uint16_t, SkipsByAmount>(copy16_, {skips_}));
-    }
-    if (!copy32_.empty()) {
-        return visit(DenseLegs<std::uint64_t, std::uint32_t, SkipsByAmount>(copy32_, {skips_}));
-    }
-    return visit(DenseLegs<std::uint64_t, std::uint64_t, SkipsByAmount>(copy64_, {skips_}));
+    return copies_.visit([&](const auto& copy) {
+        using Entry = typename std::remove_cvref_t<decltype(copy)>::Buffer::value_type;
+        return visit(DenseLegs<std::uint64_t, Entry, SkipsByAmount>(copy, {skips_}));
+    });
 }
 
 std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool copies) {
@@ -49,7 +46,11 @@ std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& l
         }
         largest = std::max(largest, static_cast<std::uint64_t>(legs.rows[k]));
     }
-    return build(n, largest, Copies::callers, leg);
+    std::optional<TourLength> length = build(n, largest, Copies::callers, leg);
+    if (length && length->exact_) {
+        length->least_ = LeastLegs::of(legs);
+    }
+    return length;
 }
 
 template <class Leg>
@@ -66,34 +67,15 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         return length;
     }
     if (copies == Copies::own) {
-        if (largest <= UINT16_MAX) {
-            length.copy16_ = DenseCopy<std::uint16_t>::make(n, leg);
-        } else if (largest <= UINT32_MAX) {
-            length.copy32_ = DenseCopy<std::uint32_t>::make(n, leg);
-        } else if (bound < std::uint64_t{1} << 61) {
-            length.copy64_ = DenseCopy<std::uint64_t>::make(n, leg);
-        }
-        length.dense_ =
-            !length.copy16_.empty() || !length.copy32_.empty() || !length.copy64_.empty();
+        length.copies_ = DenseDistances::make(n, largest, bound, leg);
+        length.dense_ = !length.copies_.empty();
         if (!length.dense_) {
             return length;
         }
-    }
-    if (copies == Copies::own) {
         for (std::size_t k = 1; k <= largest_rotation; ++k) {
             length.skips_[k - 1].resize(n);
         }
-    }
-    length.least_out_.assign(n, n > 1 ? INT64_MAX : 0);
-    length.least_in_.assign(n, n > 1 ? INT64_MAX : 0);
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b < n; ++b) {
-            if (a != b) {
-                const auto entry = static_cast<std::int64_t>(leg(a, b));
-                length.least_out_[a] = std::min(length.least_out_[a], entry);
-                length.least_in_[b] = std::min(length.least_in_[b], entry);
-            }
-        }
+        length.least_ = length.copies_.visit([](const auto& copy) { return LeastLegs::of(copy); });
     }
     const std::size_t blocks = (n + floor_block - 1) / floor_block;
     for (std::size_t kind = 0; kind < floor_kinds; ++kind) {
@@ -131,6 +113,7 @@ void TourLength::refresh_legs(const Legs& legs, const Route& r, std::size_t from
         }
     }
     legs_.refresh(r, from, to, [&](std::size_t a, std::size_t b) { return legs.from(a, b); });
+    swaps_.forget();
     floors_stale_from(from);
 }
 
@@ -161,20 +144,20 @@ TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size
         return no_floor;
     }
     const std::int64_t out_of_j =
-        least_out_[r[j]] - forward_legs(legs, j, j + 1);  // j -> j + 1 replaced
+        least_.out[r[j]] - forward_legs(legs, j, j + 1);  // j -> j + 1 replaced
     switch (move.kind) {
     case LocalMove::Kind::reverse:
         // Legs before -> r[j] and r[i] -> r[j + 1]; the inside reversed up to j.
-        return least_in_[r[j]] + least_in_[r[j + 1]] - forward_legs(legs, j, j + 1) +
+        return least_.in[r[j]] + least_.in[r[j + 1]] - forward_legs(legs, j, j + 1) +
                (static_cast<std::int64_t>(sums(legs).backward[j]) -
                 static_cast<std::int64_t>(sums(legs).forward[j]));
     case LocalMove::Kind::rotate_left:
         // Legs r[j] -> r[i] and r[i + k - 1] -> r[j + 1].
-        return out_of_j + least_in_[r[j + 1]];
+        return out_of_j + least_.in[r[j + 1]];
     case LocalMove::Kind::rotate_right: {
         // Legs r[j] -> r[i] and before -> r[j - k + 1]; r[j - k] -> r[j + 1] skips k.
         const std::size_t k = move.amount;
-        return out_of_j + least_in_[r[j - k + 1]] + static_cast<std::int64_t>(legs.skip(k, j - k)) -
+        return out_of_j + least_.in[r[j - k + 1]] + static_cast<std::int64_t>(legs.skip(k, j - k)) -
                forward_legs(legs, j - k, j - k + 1);
     }
     case LocalMove::Kind::swap:
@@ -270,6 +253,13 @@ template <LocalMove::Kind K, class Legs, class Second>
         }
         return false;
     };
+    // On distances alone: the travel's scans, which hand few candidates to a timed judge,
+    // were measured slower with the partners than without.
+    if constexpr (K == LocalMove::Kind::swap && std::is_same_v<Second, TakesAll>) {
+        if (swaps_.ready(of.legs, of.r, i, of.slack)) {
+            return swaps_.first(i, from, to, shorter);
+        }
+    }
     if constexpr (!facts(K).distance_floors) {
         return plain(to) ? j : to;
     }

@@ -5,7 +5,9 @@
 #include "route.hpp"
 #include "solver/fast/candidate.hpp"
 #include "solver/fast/dense_legs.hpp"
+#include "solver/fast/least_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
+#include "solver/fast/swap_partners.hpp"
 
 #include <array>
 #include <cstddef>
@@ -91,7 +93,8 @@ private:
     // time, from where an accepted move left them stale.
     //
     // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
-    // almost never positive, and checking it only costs time.
+    // almost never positive, and checking it only costs time. Their scans judge only the pairs
+    // of SwapPartners instead.
     static constexpr std::size_t floor_block = 32;
     static constexpr std::size_t floor_kinds = distance_floor_sets;  // see floor_set
     static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
@@ -149,26 +152,20 @@ private:
     bool exact_ = false;
     bool dense_ = false;           // one of the dense copies below exists
     LegSums<std::uint64_t> legs_;  // none over the caller's legs
-    // On distances alone, the search's own dense copy of the matrix's first n columns, in 16 or
-    // 32 bits when every entry fits: together at most the caller's matrix in memory. Wider
-    // entries in 64 bits, twice the caller's matrix, where the floors' sums of a few tour lengths
-    // stay far inside their signed 64 bits: n times the largest entry below 2^61 (else none).
-    DenseCopy<std::uint16_t> copy16_;
-    DenseCopy<std::uint32_t> copy32_;
-    DenseCopy<std::uint64_t> copy64_;
+    DenseDistances copies_;        // on distances alone, the search's own dense copy
     // With its own dense copy, current's legs that skip k = 1..largest_rotation positions (over
     // the caller's, the caller keeps them):
     // skips_[k - 1][p] is the leg r[p] -> r[p + k + 1], which a rotation right by k at (i, j)
     // adds for p = j - k.
     std::array<std::vector<std::uint64_t>, largest_rotation> skips_;
-    // With the dense copy: the least leg out of and into each location (between two different
-    // locations, as every leg of a route is), and each kind's floors at every position and
-    // least floors of every block, valid for the first floors_made_[kind] blocks.
-    std::vector<std::int64_t> least_out_;
-    std::vector<std::int64_t> least_in_;
+    // With the dense copy: the least legs, and each kind's floors at every position and least
+    // floors of every block, valid for the first floors_made_[kind] blocks.
+    LeastLegs least_;
     std::array<std::vector<std::int64_t>, floor_kinds> floors_;
     std::array<std::vector<std::int64_t>, floor_kinds> block_floors_;
     std::array<std::size_t, floor_kinds> floors_made_{};
+    // With the dense copy, the pairs at which a swap may improve.
+    SwapPartners swaps_;
 };
 
 }  // namespace ambling_heron

@@ -4,6 +4,7 @@
 #include "output/solution.hpp"
 #include "penalties/distance/distance_matrix.hpp"
 #include "solver/fast/candidate.hpp"
+#include "solver/fast/dense_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
 
 #include <array>
@@ -63,7 +64,7 @@ private:
 
     std::size_t n_ = 0;
     LegSums<WideTotal> legs_;
-    std::vector<std::uint64_t> columns_;  // [b * n + a]: the leg a -> b
+    DenseCopy<std::uint64_t>::Buffer columns_;  // [b * n + a]: the leg a -> b
     // Current's legs that skip k = 1..largest_rotation positions: skips_[k - 1][p] is the leg r[p]
     // -> r[p + k + 1], which a rotation right by k at (i, j) adds for p = j - k, from a new row at
     // every j.

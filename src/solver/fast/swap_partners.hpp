@@ -1,0 +1,275 @@
+#pragma once
+
+#include "route.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace ambling_heron {
+
+// For each position i of current, the positions j > i at which a swap may give a shorter tour:
+// a distance scan of swaps judges those alone, in order, and passes over the rest.
+//
+// A swap at (i, j) with j >= i + 2, other than (0, n - 1) (neighbours on the closed tour), puts
+// r[j] in i's slot, between r[i - 1] and r[i + 1] (around the closed tour), and r[i] in j's. Its
+// change of the tour's length is the sum of two insertions:
+//   A = d(r[i - 1], r[j]) + d(r[j], r[i + 1]) - d(r[i - 1], r[i]) - d(r[i], r[i + 1]),
+// and B, the same with i and j exchanged. A candidate shorter than current's tour plus a slack s
+// has A + B < s, so with integers min(A, B) < t = ceil(s / 2) (t = 0 for s <= 0). So a pair can
+// only improve where r[j] fits i's slot (A < t) or r[i] fits j's; each position's slot is tested
+// against every location in one pass over two compact rows (legs out of r[p - 1], legs into
+// r[p + 1]), and the pairs found are sorted by i. Pairs with j < i + 2 are not covered: a scan
+// judges them all; (0, n - 1) is always among the partners.
+//
+// Made for one route and one slack, from a first row on (the pairs whose both positions are at
+// least that row): after an accepted move a scan remakes them from its row. The locations that
+// fit each location's slot are kept while its slot stays, so a making after a few moves costs
+// O(n + pairs), plus O(n) for each location whose neighbours changed (found on an O(n) pass).
+// A slot that more than `fitting_per_location` locations fit is open: its position is paired
+// with every other. Memory: O(n) and the pairs, at most `pairs_per_location` a location, past
+// which (a route far from a local optimum, where most pairs pass) the making stops and the scan
+// judges every candidate.
+class SwapPartners {
+public:
+    static constexpr std::size_t pairs_per_location = 16;
+    static constexpr std::size_t fitting_per_location = 64;
+
+    // Whether the pairs of row i exist for route and slack as made, and the route is unchanged.
+    bool covers(std::size_t i, std::int64_t slack) const {
+        return made_ && i >= first_row_ && slack == slack_;
+    }
+    // Forgets the pairs: the route changed.
+    void forget() {
+        made_ = false;
+        over_ = false;
+    }
+    // Whether the last making stopped at the cap since the route last changed.
+    bool over() const { return over_; }
+
+    // The partners j of row i (made) that are at least `from`, in order.
+    const std::uint32_t* begin(std::size_t i, std::size_t from) const {
+        const std::uint32_t* first = partners_.data() + offsets_[i - first_row_];
+        const std::uint32_t* last = partners_.data() + offsets_[i - first_row_ + 1];
+        return std::lower_bound(first, last, static_cast<std::uint32_t>(from));
+    }
+    const std::uint32_t* end(std::size_t i) const {
+        return partners_.data() + offsets_[i - first_row_ + 1];
+    }
+
+    // Whether row i is held for route r and `slack`, made now if not and worth it: after
+    // accepted moves within one scan the pairs are remade from the scan's row, up to about
+    // three whole makings a scan (from its row 0 on), past which the scan judges every pair.
+    template <class Legs>
+    bool ready(const Legs& legs, const Route& r, std::size_t i, std::int64_t slack) {
+        if (covers(i, slack)) {
+            return true;
+        }
+        const std::size_t n = r.size();
+        if (n < 5 || over_) {
+            return false;
+        }
+        if (i == 0) {
+            rows_made_ = 0;
+        }
+        if (rows_made_ > 3 * n) {
+            return false;
+        }
+        rows_made_ += n - i;
+        return make(legs, r, i, slack);
+    }
+
+    // The first j in [from, to) at which shorter(j), in order, or `to`: asked only of the pairs
+    // closer than two positions and of the partners of row i (held).
+    template <class Shorter>
+    std::size_t first(std::size_t i, std::size_t from, std::size_t to, Shorter shorter) const {
+        std::size_t j = from;
+        for (; j < std::min(i + 2, to); ++j) {
+            if (shorter(j)) {
+                return j;
+            }
+        }
+        for (const std::uint32_t* p = begin(i, j); p != end(i) && *p < to; ++p) {
+            if (shorter(*p)) {
+                return *p;
+            }
+        }
+        return to;
+    }
+
+    // Makes the pairs of rows first_row.. for route r, whose legs `legs` gives as a dense copy
+    // (rows: legs out of a location, columns: legs into it, as DenseLegs); false (and no pairs)
+    // when they pass the cap. n >= 5.
+    template <class Legs>
+    bool make(const Legs& legs, const Route& r, std::size_t first_row, std::int64_t slack);
+
+private:
+    // A location's slot: the locations before and after it, and the slack of the test.
+    struct Slot {
+        std::size_t before;
+        std::size_t after;
+        std::int64_t slack;
+        friend bool operator==(const Slot&, const Slot&) = default;
+    };
+    // Finds the locations that fit y's slot, into fitting_[y], or opens it when more than
+    // fitting_per_location do.
+    template <class Legs>
+    void find_fitting(const Legs& legs, std::size_t y, const Slot& slot);
+    // Calls visit(row - first_row, partner) for every pair of the rows made, some twice, with
+    // (0, n - 1) once more.
+    template <class Visit>
+    void each_pair(const Route& r, Visit visit) const;
+    // Sorts each row of partners_ (as offsets_ give them) and drops the repeated.
+    void sort_pairs(std::size_t n);
+
+    bool made_ = false;
+    bool over_ = false;
+    std::size_t rows_made_ = 0;  // by the scan under way
+    std::size_t first_row_ = 0;
+    std::int64_t slack_ = 0;
+    std::vector<std::uint32_t> position_;  // of each location in r
+    std::vector<std::uint8_t> fits_;       // per location, whether it fits the slot at hand
+    std::vector<std::uint32_t> found_;     // the locations found to fit it
+    // Per location, the locations that fit its slot as it was when they were found, which
+    // stay while its slot does: a route changed by a few moves keeps most.
+    std::vector<std::vector<std::uint32_t>> fitting_;
+    std::vector<Slot> slots_;
+    std::size_t kept_ = 0;  // locations in all the lists
+    // Per location, whether its slot is open: so many locations fit it that its position is
+    // paired with every other one instead.
+    std::vector<std::uint8_t> open_;
+    std::vector<std::uint32_t> offsets_;  // rows first_row.. into partners_
+    std::vector<std::uint32_t> next_;     // each row's next place while sorting
+    std::vector<std::uint32_t> partners_;
+};
+
+template <class Legs>
+bool SwapPartners::make(const Legs& legs,
+                        const Route& r,
+                        std::size_t first_row,
+                        std::int64_t slack) {
+    const std::size_t n = r.size();
+    made_ = false;
+    first_row_ = first_row;
+    slack_ = slack;
+    const std::size_t cap = pairs_per_location * n;
+    if (fitting_.size() != n || kept_ > cap) {
+        // Lists kept from earlier routes are dropped once they pass the cap: at most about
+        // twice the cap stay.
+        fitting_.assign(n, {});
+        slots_.assign(n, Slot{SIZE_MAX, SIZE_MAX, -1});
+        open_.assign(n, 0);
+        kept_ = 0;
+    }
+    position_.resize(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        position_[r[p]] = static_cast<std::uint32_t>(p);
+    }
+    fits_.resize(n);
+    const std::size_t rows = n - first_row;
+    const std::int64_t t = slack > 0 ? (slack + 1) / 2 : 0;
+    // The slots' locations, then the pairs counted by row (stopping past the cap), then
+    // written in a counting sort by row.
+    offsets_.assign(rows + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t p = first_row; p < n; ++p) {
+        const std::size_t y = r[p];
+        const Slot slot{r[p == 0 ? n - 1 : p - 1], r[p + 1 == n ? 0 : p + 1], t};
+        if (!(slot == slots_[y])) {
+            find_fitting(legs, y, slot);
+        }
+        total += open_[y] != 0 ? n : fitting_[y].size();
+        if (total > cap) {
+            over_ = true;
+            return false;
+        }
+    }
+    each_pair(r, [&](std::size_t row, std::size_t) { ++offsets_[row + 1]; });
+    for (std::size_t k = 0; k < rows; ++k) {
+        offsets_[k + 1] += offsets_[k];
+    }
+    partners_.resize(offsets_[rows]);
+    next_.assign(offsets_.begin(), offsets_.end() - 1);
+    each_pair(r, [&](std::size_t row, std::size_t q) {
+        partners_[next_[row]++] = static_cast<std::uint32_t>(q);
+    });
+    sort_pairs(n);
+    made_ = true;
+    return true;
+}
+
+template <class Visit>
+void SwapPartners::each_pair(const Route& r, Visit visit) const {
+    const std::size_t n = r.size();
+    const std::size_t first_row = first_row_;
+    for (std::size_t p = first_row; p < n; ++p) {
+        const std::size_t y = r[p];
+        const auto add = [&](std::size_t q) {
+            if (q >= first_row && q + 1 != p && q != p && q != p + 1) {
+                visit(std::min(p, q) - first_row, std::max(p, q));
+            }
+        };
+        if (open_[y] != 0) {
+            for (std::size_t q = first_row; q < n; ++q) {
+                add(q);
+            }
+            continue;
+        }
+        for (const std::uint32_t x : fitting_[y]) {
+            add(position_[x]);
+        }
+    }
+    if (first_row == 0) {
+        visit(0, n - 1);  // which the insertions do not cover
+    }
+}
+
+template <class Legs>
+void SwapPartners::find_fitting(const Legs& legs, std::size_t y, const Slot& slot) {
+    const std::size_t n = position_.size();
+    std::vector<std::uint32_t>& fitting = found_;
+    fitting.clear();
+    const std::size_t a = slot.before;
+    const std::size_t b = slot.after;
+    const std::int64_t bound = static_cast<std::int64_t>(legs.rows[a * n + y]) +
+                               static_cast<std::int64_t>(legs.rows[y * n + b]) + slot.slack;
+    if (bound > 0) {
+        using Entry = std::remove_cvref_t<decltype(*legs.rows)>;
+        // Two entries' sum, wide enough; 32 bits for 16-bit entries, so that the pass
+        // vectorises.
+        using Sum = std::conditional_t<sizeof(Entry) <= 2, std::uint32_t, std::int64_t>;
+        const auto limit = static_cast<Sum>(bound);
+        const Entry* __restrict out_of_a = legs.rows + a * n;
+        const Entry* __restrict into_b = legs.columns + b * n;
+        std::uint8_t* __restrict fits = fits_.data();
+        for (std::size_t x = 0; x < n; ++x) {
+            fits[x] = static_cast<Sum>(out_of_a[x]) + static_cast<Sum>(into_b[x]) < limit;
+        }
+        // Eight flags at a time: few locations fit. Up to one more than may be kept.
+        std::size_t x = 0;
+        for (; x + 8 <= n && fitting.size() <= fitting_per_location; x += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, fits + x, sizeof word);
+            for (; word != 0; word &= word - 1) {
+                fitting.push_back(static_cast<std::uint32_t>(x + __builtin_ctzll(word) / 8));
+            }
+        }
+        for (; x < n && fitting.size() <= fitting_per_location; ++x) {
+            if (fits[x] != 0) {
+                fitting.push_back(static_cast<std::uint32_t>(x));
+            }
+        }
+    }
+    open_[y] = fitting.size() > fitting_per_location ? 1 : 0;
+    // Exactly as long as it is: a list kept while its slot stays holds no more memory.
+    kept_ -= fitting_[y].size();
+    fitting_[y] = open_[y] != 0 ? std::vector<std::uint32_t>()
+                                : std::vector<std::uint32_t>(fitting.begin(), fitting.end());
+    kept_ += fitting_[y].size();
+    slots_[y] = slot;
+}
+
+}  // namespace ambling_heron
