@@ -68,9 +68,9 @@ Solver::Solver(std::optional<Duration> time_limit,
     , location_count_(penalizer_.distance_matrix().row_count()) {
     current_ = penalizer_.penalize(identity_route(location_count_), false);
     best_ = current_;
-    if (evaluation == Evaluation::incremental_where_safe) {
-        incremental_ = IncrementalEvaluator::make(penalizer_, current_);
-    }
+    // The evaluator's caches are made by the first scan: a search whose limit has passed before
+    // its first descent (a limit of zero) never needs them.
+    incremental_wanted_ = evaluation == Evaluation::incremental_where_safe;
 }
 
 void Solver::set_current(Solution solution) {
@@ -140,6 +140,10 @@ bool Solver::scan_out_of_time() {
 bool Solver::run_move(LocalMove move, std::size_t gap) {
     if (out_of_time_) {
         return false;
+    }
+    if (incremental_wanted_) {
+        incremental_wanted_ = false;
+        incremental_ = IncrementalEvaluator::make(penalizer_, current_);
     }
     return incremental_ ? scan_incremental(move, gap) : scan_in_full(move, gap);
 }

@@ -57,6 +57,7 @@ public:
     Duration time_taken() const { return time_taken_; }
     // Candidates judged so far, for benchmarks.
     std::uint64_t candidates() const { return candidates_; }
+    // Whether the scans so far judged candidates incrementally (false before the first scan).
     bool incremental() const { return incremental_.has_value(); }
 
 private:
@@ -94,6 +95,7 @@ private:
     bool scans_timed_ = false;           // scans read the clock: a time limit, while solve runs
     bool out_of_time_ = false;           // a scan found the limit passed
     std::uint64_t next_clock_read_ = 0;  // in candidates judged, for incremental scans
+    bool incremental_wanted_ = false;    // the first scan makes the incremental evaluator
     std::optional<IncrementalEvaluator> incremental_;
     // Recycled buffer for candidate routes, so a scan allocates nothing per candidate.
     Route scratch_;

@@ -366,8 +366,8 @@ Outcome run(const Instance& instance, Solver::Evaluation evaluation) {
     Outcome outcome;
     try {
         Solver solver(std::nullopt, instance.scheduler, instance.distance, evaluation);
-        outcome.incremental = solver.incremental();
         solver.solve();
+        outcome.incremental = solver.incremental();
         outcome.best = solver.best();
         outcome.iterations = solver.iterations();
     } catch (const Error& error) {

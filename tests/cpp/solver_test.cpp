@@ -148,8 +148,8 @@ TEST(Solver, ScansEndSoonAfterThePassedLimit) {
         const std::size_t n = evaluation == Solver::Evaluation::full ? 300 : 1000;
         Solver solver(
             Duration{0, 10'000'000}, far_window_day(n, 8), random_matrix(n, 8), evaluation);
-        EXPECT_EQ(solver.incremental(), evaluation != Solver::Evaluation::full);
         solver.solve();
+        EXPECT_EQ(solver.incremental(), evaluation != Solver::Evaluation::full);
         EXPECT_EQ(solver.iterations(), 1u) << static_cast<int>(evaluation);
         EXPECT_LT(solver.candidates(), n * n) << static_cast<int>(evaluation);
         EXPECT_LT(solver.time_taken(), Duration::of_seconds(20)) << static_cast<int>(evaluation);
