@@ -152,7 +152,11 @@ struct Hours {
     // Absent, or both ends in whole seconds: only then do the closed forms apply.
     bool whole = true;
 
-    explicit Hours(const std::optional<OperationTimes>& times = std::nullopt)
+    // Open around the clock. A constructor of its own: through a defaulted argument, g++'s
+    // sanitized builds report the guarded reads below as maybe uninitialized.
+    Hours()
+        : clock(OpenClock::of(std::nullopt)) {}
+    explicit Hours(const std::optional<OperationTimes>& times)
         : times(times)
         , clock(OpenClock::of(times))
         , whole(!times || (times->daily_start.nanos == 0 && times->daily_end.nanos == 0)) {}
