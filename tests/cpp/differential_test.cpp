@@ -905,11 +905,14 @@ TEST(Differential, AcceptKeepsNoReportOfAnotherCandidate) {
 
 // Distances alone on more locations than a scan's blocks hold: uniform entries with a zero
 // diagonal, symmetric ones, entries 0..3 (ties everywhere), and entries that need 32 bits.
-DistanceMatrix blocked_distances(std::mt19937_64& rng, int family) {
+DistanceMatrix blocked_distances(std::mt19937_64& rng,
+                                 int family,
+                                 std::uint64_t least_n = 2,
+                                 std::uint64_t largest_n = 170) {
     const auto uniform = [&](std::uint64_t low, std::uint64_t high) {
         return std::uniform_int_distribution<std::uint64_t>(low, high)(rng);
     };
-    const auto n = static_cast<std::size_t>(uniform(2, 170));
+    const auto n = static_cast<std::size_t>(uniform(least_n, largest_n));
     const std::uint64_t high = family == 2 ? 3 : family == 3 ? UINT32_MAX : 1000;
     DistanceMatrix matrix{testing::square<std::uint64_t>(n, [&] { return uniform(0, high); })};
     for (std::size_t a = 0; a < n; ++a) {
@@ -1168,13 +1171,22 @@ TEST(Differential, SwapPartnersHoldEveryImprovingSwap) {
 
 // The same from kicked local optima, as the companion's search starts most descents: where
 // few pairs can improve, and the scans of swaps on distances judge only the pairs that
-// SwapPartners finds. Distances as above, and days that come on time (the travel's scans).
+// SwapPartners finds (from SwapPartners::least_locations on, which every 8th instance has).
+// Distances as above, and days that come on time (the travel's scans).
 TEST(Differential, ScansFromKickedOptimaStopWhereJudgingEachCandidateDoes) {
     std::mt19937_64 rng(41);
     Scanned scanned;
     for (int k = 0; k < 160; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
-        if (k % 2 == 0) {
+        if (k % 8 == 0) {
+            const std::uint64_t least = SwapPartners::least_locations;
+            scan_as_judged(
+                Penalizer(blocked_distances(rng, k / 8 % 4, least, least + 40), std::nullopt),
+                rng,
+                k % 3 != 0,
+                scanned,
+                true);
+        } else if (k % 2 == 0) {
             scan_as_judged(Penalizer(blocked_distances(rng, k / 2 % 4), std::nullopt),
                            rng,
                            k % 3 != 0,

@@ -37,6 +37,9 @@ class SwapPartners {
 public:
     static constexpr std::size_t pairs_per_location = 16;
     static constexpr std::size_t fitting_per_location = 64;
+    // Below this many locations the scan judges every pair: at 50 and 100 locations, descents
+    // from random routes measured 1.4 times slower with the pairs made, at 200 level.
+    static constexpr std::size_t least_locations = 200;
 
     // Whether the pairs of row i exist for route and slack as made, and the route is unchanged.
     bool covers(std::size_t i, std::int64_t slack) const {
@@ -69,7 +72,7 @@ public:
             return true;
         }
         const std::size_t n = r.size();
-        if (n < 5 || over_) {
+        if (n < least_locations || over_) {
             return false;
         }
         if (i == 0) {
