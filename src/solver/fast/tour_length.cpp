@@ -167,7 +167,7 @@ TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size
 }
 
 template <LocalMove::Kind K, class Legs>
-std::int64_t TourLength::make_floors(
+[[gnu::always_inline]] inline std::int64_t TourLength::make_floors(
     const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block) {
     const LocalMove move{K, amount};
     std::int64_t* floors = floors_[kind].data();
@@ -253,13 +253,6 @@ template <LocalMove::Kind K, class Legs, class Second>
         }
         return false;
     };
-    // On distances alone: the travel's scans, which hand few candidates to a timed judge,
-    // were measured slower with the partners than without.
-    if constexpr (K == LocalMove::Kind::swap && std::is_same_v<Second, TakesAll>) {
-        if (swaps_.ready(of.legs, of.r, i, of.slack)) {
-            return swaps_.first(i, from, to, shorter);
-        }
-    }
     if constexpr (!facts(K).distance_floors) {
         return plain(to) ? j : to;
     }
@@ -294,8 +287,36 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t i,
                                       std::size_t from,
                                       std::size_t to) {
-    return with_dense_legs(
-        [&](const auto& legs) { return scan(legs, r, distance, move, i, from, to, TakesAll{}); });
+    return with_dense_legs([&](const auto& legs) {
+        if (move.kind == LocalMove::Kind::swap && n_ >= SwapPartners::least_locations) {
+            if (const auto j = partnered_swaps(legs, r, distance, i, from, to)) {
+                return *j;
+            }
+        }
+        return scan(legs, r, distance, move, i, from, to, TakesAll{});
+    });
+}
+
+// On distances alone: the travel's scans, which hand few candidates to a timed judge, were
+// measured slower with the partners than without. Apart from scan, whose loop over the swaps
+// compiled with this path in it ran 5 % slower below least_locations, where the path never runs.
+template <class Legs>
+std::optional<std::size_t> TourLength::partnered_swaps(const Legs& legs,
+                                                       const Route& r,
+                                                       std::uint64_t distance,
+                                                       std::size_t i,
+                                                       std::size_t from,
+                                                       std::size_t to) {
+    if (!swaps_.ready(legs, r, i, 0)) {
+        return std::nullopt;
+    }
+    const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+    const ScanOf<Legs, TakesAll> of{legs, r, distance, total, 0, TakesAll{}};
+    const LocalMove swap{LocalMove::Kind::swap, 0};
+    return swaps_.first(
+        i, from, to, [&](std::size_t j) __attribute__((always_inline)) {
+            return of.shorter(legs_, swap, i, j);
+        });
 }
 
 std::size_t TourLength::first_shorter(const Route& r,
