@@ -4,7 +4,9 @@ under hours (bench/end_to_end.py's late_day), given as lists and as int64 numpy 
 
 Prints one line per case; with --append FILE adds them to a Google Benchmark JSON file (the one
 `make bench` writes) as entries named python_zero_limit/<inputs>/<given as>, median of the
-calls.
+calls, and /<suffix> after that with --suffix (`make bench` runs it once more under
+GLIBC_TUNABLES that keep freed memory in the process, as kept_memory: most of such a call is
+the system's faulting in of the memory that the last call gave back).
 """
 
 from __future__ import annotations
@@ -41,7 +43,9 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--calls", type=int, default=21)
     parser.add_argument("--append", type=Path, help="a Google Benchmark JSON file to extend")
+    parser.add_argument("--suffix", help="a last part of every entry's name")
     args = parser.parse_args()
+    suffix = f"/{args.suffix}" if args.suffix else ""
     entries = []
     for name, inputs in cases().items():
         times = []
@@ -50,12 +54,14 @@ def main() -> None:
             ambling_heron.solve(**inputs, time_limit=0)
             times.append(time.perf_counter() - started)
         median = statistics.median(times) * 1e3
-        print(f"zero limit, n=1000, {name:16}: {median:7.2f} ms (median of {args.calls})")
+        label = f"{name}{suffix}"
+        print(f"zero limit, n=1000, {label:28}: {median:7.2f} ms (median of {args.calls})")
         entries.append(
             {
-                "name": f"python_zero_limit/{name}",
-                "run_name": f"python_zero_limit/{name}",
-                "run_type": "iteration",
+                "name": f"python_zero_limit/{label}",
+                "run_name": f"python_zero_limit/{label}",
+                "run_type": "aggregate",
+                "aggregate_name": "median",
                 "iterations": args.calls,
                 "real_time": median,
                 "cpu_time": median,
@@ -64,10 +70,9 @@ def main() -> None:
         )
     if args.append:
         data = json.loads(args.append.read_text())
+        written = {entry["name"] for entry in entries}
         data["benchmarks"] = [
-            entry
-            for entry in data.get("benchmarks", [])
-            if not entry["name"].startswith("python_zero_limit/")
+            entry for entry in data.get("benchmarks", []) if entry["name"] not in written
         ] + entries
         args.append.write_text(json.dumps(data, indent=2) + "\n")
 
