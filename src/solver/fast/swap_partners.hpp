@@ -40,6 +40,7 @@ public:
     // Below this many locations the scan judges every pair: at 50 and 100 locations, descents
     // from random routes measured 1.4 times slower with the pairs made, at 200 level.
     static constexpr std::size_t least_locations = 200;
+    static constexpr std::size_t makings_per_scan = 12;
 
     // Whether the pairs of row i exist for route and slack as made, and the route is unchanged.
     bool covers(std::size_t i, std::int64_t slack) const {
@@ -65,7 +66,10 @@ public:
 
     // Whether row i is held for route r and `slack`, made now if not and worth it: after
     // accepted moves within one scan the pairs are remade from the scan's row, up to about
-    // three whole makings a scan (from its row 0 on), past which the scan judges every pair.
+    // twelve whole makings a scan (from its row 0 on), past which the scan judges every pair:
+    // descents from kicked local optima at 1,000 and 2,000 locations ran 1.1 times faster than
+    // with three, descents from random routes level or faster; without a cap, 2.1 times slower
+    // at 200 locations.
     template <class Legs>
     bool ready(const Legs& legs, const Route& r, std::size_t i, std::int64_t slack) {
         if (covers(i, slack)) {
@@ -78,7 +82,7 @@ public:
         if (i == 0) {
             rows_made_ = 0;
         }
-        if (rows_made_ > 3 * n) {
+        if (rows_made_ > makings_per_scan * n) {
             return false;
         }
         rows_made_ += n - i;
