@@ -624,9 +624,10 @@ TEST(Differential, RefreshFromAMoveMatchesARefreshFromScratch) {
 }
 
 // A stretch passed in closed form past every window ends where its works and travels, one by
-// one on the open clock, do, and as late: from starts at every open second of a day (and the
-// closed ones around it) where the hours are short, so that every time of day meets every
-// position's remainders.
+// one on the open clock, do, and as late, as does a stretch of a few works passed one at a time
+// (on the instant or the count, their nights all counted): from starts at every open second of a
+// day (and the closed ones around it) where the hours are short, so that every time of day meets
+// every position's remainders.
 TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
     std::mt19937_64 rng(29);
     long compared = 0;
@@ -683,6 +684,24 @@ TEST(Differential, StretchesPassedAtOnceEndAsTheirActionsOneByOne) {
                         ASSERT_EQ(passed.lateness, stepped.lateness)
                             << first << ".." << last << " from " << offset;
                         ++compared;
+                        if (backward || last - first >= largest_rotation) {
+                            continue;
+                        }
+                        // A few works forwards, one at a time, on the instant and on the count:
+                        // their nights all counted, none left to a count.
+                        CurrentSchedule::NightCount left{0, 1, 0, true};
+                        CurrentSchedule::State each{opening + offset, 0};
+                        cache->pass_stretch_each(each, first, last, &left);
+                        ASSERT_EQ(each.end, stepped.end) << first << ".." << last;
+                        ASSERT_EQ(each.lateness, stepped.lateness) << first << ".." << last;
+                        ASSERT_EQ(cache->nights_counted(left), 0);
+                        const std::int64_t count = clock.open_seconds(opening + offset);
+                        CurrentSchedule::OpenState counted{count, 0};
+                        cache->pass_stretch_each(counted, first, last, nullptr);
+                        ASSERT_EQ(clock.instant_reached(opening + offset, count, counted.count),
+                                  stepped.end)
+                            << first << ".." << last;
+                        ASSERT_EQ(counted.lateness, stepped.lateness) << first << ".." << last;
                     }
                 }
             }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 namespace ambling_heron {
 
@@ -35,15 +36,17 @@ public:
     // out by that before its travel is needed: by the lateness at the segment's start, or by the
     // first floor's bound on it. Only where cache.stretches(). Inline, so that a scan over j asks
     // it of each candidate in its own loop, compiled for the kind; report_past_floor goes on for
-    // the rest from `check`.
-    // With `OnCounts`, for hours only, the floor passes the clock's counts: the same figures as
-    // on instants, which the differential tests compare. A scan picks one for all its candidates.
+    // the rest from `check`. With `OnCounts`, for hours only, the floor passes the clock's counts
+    // (from `origin` where given, which a scan asks once): the same figures as on instants, which
+    // the differential tests compare. A scan picks one for all its candidates.
     template <LocalMove::Kind K, bool OnCounts>
     static bool floor_rules_out(const ScheduleView& view,
                                 const Solution& current,
                                 const Candidate& candidate,
-                                FloorCheck& check) {
-        return CandidateFloors(view, current, candidate).floor_rules_out<K, OnCounts>(check);
+                                FloorCheck& check,
+                                const ScheduleView::Origin* origin = nullptr) {
+        return CandidateFloors(view, current, candidate)
+            .floor_rules_out<K, OnCounts>(check, origin);
     }
     // The same for a rotation to the left by k at (i, j) with i + k <= j, from `run`: the state
     // after the work at current's position j, where the candidate's first run ends (see
@@ -127,8 +130,14 @@ protected:
             add_run(floor, least, i, i, false);
             advance(least, view_.travel_seconds(r_[i], after));
         } else {
-            // Either rotation: current's first..j, then i..first - 1.
-            add_run(floor, least, first, j, false);
+            // Either rotation: current's first..j (right: a few works, under hours one at a time),
+            // then i..first - 1.
+            if (K == Kind::rotate_right &&
+                (std::is_same_v<S, OpenState> || view_.cache.schedule().clock().hours)) {
+                add_run<true>(floor, least, first, j, false);
+            } else {
+                add_run(floor, least, first, j, false);
+            }
             advance(least, view_.travel_seconds_into(r_[j], r_[i]));
             add_run(floor, least, i, first - 1, false);
             if (K == Kind::rotate_right && j + 1 < n_ &&
@@ -159,7 +168,7 @@ protected:
         return LocalMove{K, candidate_.move.amount}.first_source(candidate_.i, candidate_.j);
     }
     template <LocalMove::Kind K, bool OnCounts>
-    bool floor_rules_out(FloorCheck& check) const {
+    bool floor_rules_out(FloorCheck& check, const ScheduleView::Origin* origin = nullptr) const {
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;
         if (facts(K).rotation && i + candidate_.move.amount > j) {
@@ -169,7 +178,11 @@ protected:
         check.written = true;
         const std::int64_t lateness = current_.time_report->lateness.seconds;
         if constexpr (OnCounts) {
-            return counted_floor_rules_out<K>(check, lateness);
+            return counted_floor_rules_out<K>(check,
+                                              lateness,
+                                              origin != nullptr ? *origin
+                                              : i > 0           ? view_.counted_origin(i)
+                                                      : view_.counted_start(r_[first_source<K>()]));
         }
         check.state = view_.start_at(current_, i, r_[first_source<K>()], check.start);
         if (check.state.lateness > lateness) {
@@ -188,18 +201,17 @@ protected:
     // of the tour compares it. The check's state, on instants, is made only for a candidate it
     // lets through.
     template <LocalMove::Kind K>
-    bool counted_floor_rules_out(FloorCheck& check, std::int64_t lateness) const {
+    bool counted_floor_rules_out(FloorCheck& check,
+                                 std::int64_t lateness,
+                                 const ScheduleView::Origin& from) const {
         const std::size_t i = candidate_.i;
         const std::size_t first = r_[first_source<K>()];
         const OpenClock& clock = view_.cache.schedule().clock();
-        // The instant the segment's travel leaves from, and its count.
-        const State origin = i == 0 ? State{route_start(view_.scheduler, first).seconds, 0}
-                                    : view_.cache.after_work(i - 1);
+        const State& origin = from.state;  // where the segment's travel leaves from
         if (origin.lateness > lateness) {
             return true;
         }
-        const std::int64_t origin_count = clock.open_seconds(origin.end);
-        OpenState state{origin_count, origin.lateness};
+        OpenState state{from.count, origin.lateness};
         if (i > 0) {
             state.count += view_.travel_seconds(r_[i - 1], first);
         }
@@ -207,7 +219,7 @@ protected:
         floor.runs = 0;
         const OpenState least = written_floor<K>(state, floor);
         floor.least =
-            State{clock.instant_reached(origin.end, origin_count, least.count), least.lateness};
+            State{clock.instant_reached(origin.end, from.count, least.count), least.lateness};
         check.rest = 0;
         check.bound = lateness_bound(
             State{0, state.lateness}, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
@@ -253,8 +265,8 @@ protected:
         }
         return false;
     }
-    // The same under hours, from the run's state before the travel `into` the moved part, the
-    // part and the travel out of it passed on counts as in counted_floor_rules_out.
+    // The same under hours, from the run's state before the travel `into` the moved part: the
+    // part passed on counts one work at a time, and the travel out as in counted_floor_rules_out.
     bool counted_rotated_left_rules_out(State run,
                                         std::int64_t into,
                                         std::int64_t start,
@@ -266,16 +278,12 @@ protected:
         const OpenClock& clock = view_.cache.schedule().clock();
         const std::int64_t run_count = clock.open_seconds(run.end);
         OpenState part{run_count + into, 0};
-        NightCount count;
-        view_.cache.pass_stretch(part, i, i + k - 1, false, &count);
+        // At most largest_rotation works: their nights all counted, the bound with them whole.
+        view_.cache.pass_stretch_each(part, i, i + k - 1, nullptr);
         part.count += view_.travel_seconds(r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
         const std::int64_t rest =
             rest_floor(j + 1, clock.instant_reached(run.end, run_count, part.count));
-        std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
-        if (bound > lateness) {
-            return true;
-        }
-        bound = run.lateness + counted_run(part.lateness, count) + rest;
+        const std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
         if (bound > lateness) {
             return true;
         }
@@ -286,18 +294,20 @@ protected:
     // One run's step of a segment floor: passes current's first..last from `least`, where the
     // segment stands without waits (on its instant or, under hours, its count), and adds the run
     // to the floor.
-    template <class S>
+    // `Each`: a run forwards of a few works, one at a time (CurrentSchedule::pass_stretch_each).
+    template <bool Each = false, class S>
     void add_run(
         SegmentFloor& floor, S& least, std::size_t first, std::size_t last, bool backward) const {
         S part = least;
         part.lateness = 0;
-        // Only hours count nights: without them the counts are never read.
-        view_.cache.pass_stretch(part,
-                                 first,
-                                 last,
-                                 backward,
-                                 view_.cache.schedule().clock().hours ? &floor.counts[floor.runs]
-                                                                      : nullptr);
+        if constexpr (Each) {
+            view_.cache.pass_stretch_each(part, first, last, &floor.counts[floor.runs]);
+        } else {
+            // Only hours count nights: without them the counts are never read.
+            NightCount* later =
+                view_.cache.schedule().clock().hours ? &floor.counts[floor.runs] : nullptr;
+            view_.cache.pass_stretch(part, first, last, backward, later);
+        }
         floor.lateness[floor.runs] = part.lateness;
         ++floor.runs;
         least.lateness += std::max<std::int64_t>(0, part.lateness);

@@ -72,6 +72,23 @@ public:
                       NightCount* later) const {
         stretch_sums_.pass(state, schedule_.clock(), first, last, backward, later);
     }
+    // The same forwards over a stretch of a few works, one at a time: each work as
+    // Stretches::pass_one passes it and each leg between them as a travel, their nights all
+    // counted and none left to `later`, which gets an empty range. The same figures as
+    // pass_stretch with its count's nights, at less cost for so few works.
+    template <class S>
+    void pass_stretch_each(S& state, std::size_t first, std::size_t last, NightCount* later) const {
+        if (later != nullptr) {
+            *later = NightCount{first, first, 0, false};
+        }
+        for (std::size_t p = first;; ++p) {
+            stretch_sums_.pass_one(state, schedule_.clock(), p, false, nullptr);
+            if (p == last) {
+                return;
+            }
+            advance(state, leg_after(p));
+        }
+    }
 
     const WholeSecondSchedule& schedule() const { return schedule_; }
     // Whether the caller's durations are read for every leg (no dense copy).
@@ -97,6 +114,9 @@ private:
     std::size_t
     refresh_states(const ScheduleView& view, const Route& r, std::size_t from, std::size_t to);
     void refresh_window_ends(const Route& r, std::size_t from, std::size_t to, std::size_t met);
+    // A travel of `seconds` (not negative) on either kind of state.
+    void advance(State& state, std::int64_t seconds) const { schedule_.travel(state, seconds); }
+    static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
 
     std::size_t n_ = 0;
     // [p][k]: current's legs p -> p + k + 1, where p + k + 1 < n
@@ -162,6 +182,23 @@ struct ScheduleView {
         State state = cache.after_work_[i - 1];
         travel_on(state, current.route[i - 1], location);
         return state;
+    }
+
+    // Under hours, where a candidate's travel into position i leaves from, and its count on the
+    // open clock: at i > 0 current's state after the work at i - 1, the same for every
+    // candidate of a scan over j, which asks it once; at i = 0 the route start for the
+    // candidate's first location.
+    struct Origin {
+        State state;
+        std::int64_t count;
+    };
+    Origin counted_origin(std::size_t i) const {
+        const State& origin = cache.after_work_[i - 1];
+        return Origin{origin, cache.schedule_.clock().open_seconds(origin.end)};
+    }
+    Origin counted_start(std::size_t location) const {
+        const State start{route_start(scheduler, location).seconds, 0};
+        return Origin{start, cache.schedule_.clock().open_seconds(start.end)};
     }
 
     // The candidate's traveling time: the sum of its positive legs, whatever the schedule.

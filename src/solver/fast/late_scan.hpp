@@ -144,6 +144,28 @@ private:
     [[gnu::noinline]] static std::size_t first_past_floor(
         const LateScan scan, LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
         const std::size_t n = scan.current.route.size();
+        if constexpr (OnCounts) {
+            // Every candidate's travel leaves from one origin at i > 0, asked once for the scan.
+            const ScheduleView::Origin origin =
+                i > 0 ? scan.view.counted_origin(i) : ScheduleView::Origin{};
+            for (std::size_t j = from; j < to; ++j) {
+                if (j + prefetch_distance < n) {
+                    scan.judge.prefetch(i, j + prefetch_distance);
+                }
+                // The check's own candidate, as in floor_then_improves.
+                TimedCandidate::FloorCheck check;
+                const Candidate candidate{move, i, j};
+                const ScheduleView::Origin start =
+                    i > 0 ? origin
+                          : scan.view.counted_start(candidate.location(scan.current.route, 0));
+                if (!TimedCandidate::floor_rules_out<K, true>(
+                        scan.view, scan.current, candidate, check, &start) &&
+                    scan.past_floor_improves({move, i, j}, check)) {
+                    return j;
+                }
+            }
+            return to;
+        }
         for (std::size_t j = from; j < to; ++j) {
             if (j + prefetch_distance < n) {
                 scan.judge.prefetch(i, j + prefetch_distance);
