@@ -13,6 +13,7 @@ IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
                                            TourLength length,
                                            std::optional<CurrentSchedule> schedule,
                                            std::optional<TourLength> travel,
+                                           std::optional<WindowOrder> order,
                                            std::optional<WideTourLength> wide,
                                            Solution current)
     : penalizer_(&penalizer)
@@ -20,6 +21,7 @@ IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
     , length_(std::move(length))
     , schedule_(std::move(schedule))
     , travel_(std::move(travel))
+    , order_(std::move(order))
     , wide_(std::move(wide)) {
     refresh();
 }
@@ -34,6 +36,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
     const std::size_t n = penalizer.distance_matrix().row_count();
     std::optional<CurrentSchedule> schedule;
     std::optional<TourLength> travel;
+    std::optional<WindowOrder> order;
     std::optional<WideTourLength> wide;
     if (scheduler) {
         schedule = CurrentSchedule::make(*scheduler, n);
@@ -43,6 +46,9 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!schedule->travel_copy().empty()) {
             travel = TourLength::make_over(schedule->travel_copy());
         }
+        if (travel) {
+            order = WindowOrder::make(schedule->schedule(), n);
+        }
     } else if (!length->dense()) {
         // The rows are as long as TourLength found them.
         wide = WideTourLength::make(penalizer.distance_matrix());
@@ -51,6 +57,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
                                 std::move(*length),
                                 std::move(schedule),
                                 std::move(travel),
+                                std::move(order),
                                 std::move(wide),
                                 std::move(current));
 }
@@ -69,6 +76,9 @@ void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
     }
     if (travel_) {
         travel_->floors_stale_from(from);
+    }
+    if (order_) {
+        order_->refresh(current_.route, from, to);
     }
     if (schedule_) {
         schedule_->refresh(*penalizer_->time_scheduler(), current_.route, from, to);
@@ -146,8 +156,15 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                   },
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
-    return travel_->first_shorter(
-        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_legs());
+    // From the first candidate that the order of windows shows late on, every one is late: not
+    // better than current, which is on time.
+    const std::size_t late = order_ ? order_->first_late(move, i, from, to) : to;
+    if (late == from) {
+        return to;
+    }
+    const std::size_t found = travel_->first_shorter(
+        current_.route, travel + 1, move, i, from, late, judge, schedule_->travel_legs());
+    return found < late ? found : to;
 }
 
 bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {
