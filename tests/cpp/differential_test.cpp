@@ -1266,8 +1266,9 @@ Instance ordered_windows_instance(std::mt19937_64& rng) {
     return instance;
 }
 
-// Every candidate that WindowOrder shows late is late by a full evaluation, for every move at
-// every pair, asked in chunks of random length as a scan asks (a walk goes on from where the
+// Every candidate that WindowOrder rules out is later by a full evaluation than its works before
+// i (the route's) plus the slack, for every move at every pair and slacks of 0 (current on time)
+// to ten minutes, asked in chunks of random length as a scan asks (a walk goes on from where the
 // last call for its (move, i) stopped): over routes along the windows, kicked or shuffled.
 TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
     std::mt19937_64 rng(53);
@@ -1295,21 +1296,35 @@ TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
             continue;
         }
         order->refresh(route, 0, SIZE_MAX);
+        // The lateness of the route's works before each position.
+        std::vector<std::int64_t> before(n);
+        const TimeScheduler& scheduler = *instance.scheduler;
+        WholeSecondState state{route_start(scheduler, route[0]).seconds, 0};
+        for (std::size_t p = 0; p < n; ++p) {
+            before[p] = state.lateness;
+            schedule->work(state, scheduler, route[p]);
+            if (p + 1 < n) {
+                schedule->travel(
+                    state, positive_seconds(scheduler.duration_matrix[route[p]][route[p + 1]]));
+            }
+        }
+        const std::int64_t slacks[] = {0, 1, 30, 600};
         for (const LocalMove move : local_moves) {
             for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t slack = k % 2 == 0 ? 0 : slacks[rng() % 4];
                 for (std::size_t from = i + std::max<std::size_t>(2, move.amount) - 1; from < n;) {
                     const std::size_t to = std::min(n, from + chunk(rng));
-                    const std::size_t late = order->first_late(move, i, from, to);
+                    const std::size_t late = order->first_late(move, i, from, to, slack);
                     ASSERT_GE(late, from);
                     ASSERT_LE(late, to);
                     for (std::size_t j = late; j < to; ++j) {
                         Route moved = route;
                         move(moved, i, j);
                         ++ruled_out;
-                        ASSERT_GT(penalizer.penalize(moved, false).time_report->lateness,
-                                  Duration{})
+                        ASSERT_GT(penalizer.penalize(moved, false).time_report->lateness.seconds,
+                                  before[i] + slack)
                             << "move " << static_cast<int>(move.kind) << "/" << move.amount
-                            << " at (" << i << ", " << j << ")";
+                            << " at (" << i << ", " << j << "), slack " << slack;
                     }
                     from = to;
                 }
@@ -1320,10 +1335,10 @@ TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
     std::printf("%ld candidates ruled out by the order of windows\n", ruled_out);
 }
 
-// Scans while current is on time over those windows, from the route along them (on time
-// throughout) or from it kicked (late first), against judging each candidate in turn: the scans
-// stop before the tails that the order of windows shows late.
-TEST(Differential, OnTimeScansOverOrderedWindowsStopWhereJudgingEachCandidateDoes) {
+// Scans over those windows, from the route along them (on time throughout) or from it kicked
+// (late first), against judging each candidate in turn: the scans stop before the tails that the
+// order of windows shows later than current.
+TEST(Differential, ScansOverOrderedWindowsStopWhereJudgingEachCandidateDoes) {
     std::mt19937_64 rng(59);
     Scanned scanned;
     for (int k = 0; k < 100; ++k) {

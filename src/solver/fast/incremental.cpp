@@ -46,9 +46,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!schedule->travel_copy().empty()) {
             travel = TourLength::make_over(schedule->travel_copy());
         }
-        if (travel) {
-            order = WindowOrder::make(schedule->schedule(), n);
-        }
+        order = WindowOrder::make(schedule->schedule(), n);
     } else if (!length->dense()) {
         // The rows are as long as TourLength found them.
         wide = WideTourLength::make(penalizer.distance_matrix());
@@ -122,13 +120,31 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
         return wide_->first_shorter(
             penalizer_->distance_matrix(), current_.route, move, i, from, to);
     }
-    if (travel_ && current_.time_report->lateness == Duration{}) {
-        return first_improving_on_time(move, i, from, to);
-    }
     if (!schedule_) {
         // Distances alone whose legs need 64 bits: each candidate judged in turn.
         return LateScan<Judge>::first_judged(
             Judge{*this}, current_.route.size(), move, i, from, to);
+    }
+    if (!order_) {
+        return first_timed(move, i, from, to);
+    }
+    // From the first candidate that the order of windows shows later than current on, every one
+    // is: the works before i are current's, and one in the segment is late by more than the
+    // rest of current's lateness. Not better.
+    const std::int64_t slack =
+        current_.time_report->lateness.seconds - schedule_->before_work(i).lateness;
+    const std::size_t late = order_->first_late(move, i, from, to, slack);
+    if (late == from) {
+        return to;
+    }
+    const std::size_t found = first_timed(move, i, from, late);
+    return found < late ? found : to;
+}
+
+std::size_t
+IncrementalEvaluator::first_timed(LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+    if (travel_ && current_.time_report->lateness == Duration{}) {
+        return first_improving_on_time(move, i, from, to);
     }
     // Under hours, with stretches, the floors pass the clock's counts: scans of their own, apart
     // from the ones on instants, so that each inlines its one kind of floor.
@@ -156,15 +172,8 @@ std::size_t IncrementalEvaluator::first_improving_on_time(LocalMove move,
                                   },
                                   &context};
     const auto travel = static_cast<std::uint64_t>(current_.time_report->traveling_time.seconds);
-    // From the first candidate that the order of windows shows late on, every one is late: not
-    // better than current, which is on time.
-    const std::size_t late = order_ ? order_->first_late(move, i, from, to) : to;
-    if (late == from) {
-        return to;
-    }
-    const std::size_t found = travel_->first_shorter(
-        current_.route, travel + 1, move, i, from, late, judge, schedule_->travel_legs());
-    return found < late ? found : to;
+    return travel_->first_shorter(
+        current_.route, travel + 1, move, i, from, to, judge, schedule_->travel_legs());
 }
 
 bool IncrementalEvaluator::floor_then_improves(LocalMove move, std::size_t i, std::size_t j) const {

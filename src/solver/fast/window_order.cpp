@@ -24,6 +24,8 @@ std::optional<WindowOrder> WindowOrder::make(const WholeSecondSchedule& schedule
     order.end_.resize(n);
     order.start_.resize(n);
     order.suffix_end_.resize(n);
+    order.suffix_most_end_.resize(n);
+    order.suffix_least_start_.resize(n);
     return order;
 }
 
@@ -34,47 +36,78 @@ void WindowOrder::refresh(const Route& r, std::size_t from, std::size_t to) {
         end_[p] = earliest_end_[r[p]];
         start_[p] = latest_start_[r[p]];
     }
-    // Every suffix that holds a changed position, from the last one down.
+    // Every suffix that holds a changed position, from the last one down; before `from`, where
+    // the positions stay, a suffix that comes out as it was leaves every earlier one as it was.
     for (std::size_t p = last + 1; p-- > 0;) {
-        suffix_end_[p] = p + 1 < n_ ? std::min(end_[p], suffix_end_[p + 1]) : end_[p];
+        const bool inner = p + 1 < n_;
+        const std::int64_t least_end = inner ? std::min(end_[p], suffix_end_[p + 1]) : end_[p];
+        const std::int64_t most_end = inner ? std::max(end_[p], suffix_most_end_[p + 1]) : end_[p];
+        const std::int64_t least_start =
+            inner ? std::min(start_[p], suffix_least_start_[p + 1]) : start_[p];
+        if (p < from && least_end == suffix_end_[p] && most_end == suffix_most_end_[p] &&
+            least_start == suffix_least_start_[p]) {
+            break;
+        }
+        suffix_end_[p] = least_end;
+        suffix_most_end_[p] = most_end;
+        suffix_least_start_[p] = least_start;
     }
 }
 
-void WindowOrder::start_walk(LocalMove move, std::size_t i) {
+namespace {
+
+// A latest start plus a slack (not negative), at most no_start.
+std::int64_t plus(std::int64_t start, std::int64_t slack) {
+    return start > INT64_MAX - slack ? INT64_MAX : start + slack;
+}
+
+}  // namespace
+
+void WindowOrder::start_walk(LocalMove move, std::size_t i, std::int64_t slack) {
     const std::size_t first = facts(move.kind).rotation ? i + move.amount : i + 1;
     std::int64_t least = no_start;
     if (move.kind == LocalMove::Kind::rotate_left) {
         // The locations that every candidate puts last: i..i + k - 1.
         for (std::size_t p = i; p < std::min(first, n_); ++p) {
-            least = std::min(least, start_[p]);
+            least = std::min(least, plus(start_[p], slack));
         }
     }
-    walk_ = Walk{true, move, i, first, std::min(n_, first + longest_walk), least, SIZE_MAX};
+    // No pair from i on is out of order by more than the slack: nothing to walk.
+    const bool none = suffix_most_end_[i] <= plus(suffix_least_start_[i], slack);
+    walk_ = Walk{true,
+                 move,
+                 i,
+                 slack,
+                 first,
+                 none ? first : std::min(n_, first + longest_walk),
+                 least,
+                 SIZE_MAX};
 }
 
 bool WindowOrder::late_from(std::size_t j) {
     const std::size_t i = walk_.i;
+    const std::int64_t slack = walk_.slack;
     std::int64_t& least = walk_.least_start;
     switch (walk_.move.kind) {
     case LocalMove::Kind::reverse:
-        least = std::min(least, start_[j - 1]);
+        least = std::min(least, plus(start_[j - 1], slack));
         return end_[j] > least;
     case LocalMove::Kind::swap:
-        least = std::min(least, start_[j - 1]);
-        return end_[j] > start_[i] || suffix_end_[j] > least;
+        least = std::min(least, plus(start_[j - 1], slack));
+        return end_[j] > plus(start_[i], slack) || suffix_end_[j] > least;
     case LocalMove::Kind::rotate_left:
         return end_[j] > least;
     case LocalMove::Kind::rotate_right:
-        least = std::min(least, start_[j - walk_.move.amount]);
+        least = std::min(least, plus(start_[j - walk_.move.amount], slack));
         return suffix_end_[j] > least;
     }
     return false;
 }
 
-std::size_t
-WindowOrder::first_late(LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
-    if (!walk_.on || walk_.move != move || walk_.i != i) {
-        start_walk(move, i);
+std::size_t WindowOrder::first_late(
+    LocalMove move, std::size_t i, std::size_t from, std::size_t to, std::int64_t slack) {
+    if (!walk_.on || walk_.move != move || walk_.i != i || walk_.slack != slack) {
+        start_walk(move, i, slack);
     }
     const std::size_t until = std::min(to, walk_.until);
     while (walk_.late == SIZE_MAX && walk_.next < until) {
