@@ -84,24 +84,35 @@ void WindowOrder::start_walk(LocalMove move, std::size_t i, std::int64_t slack) 
                  SIZE_MAX};
 }
 
-bool WindowOrder::late_from(std::size_t j) {
+template <LocalMove::Kind K>
+void WindowOrder::walk(std::size_t until) {
     const std::size_t i = walk_.i;
+    const std::size_t amount = walk_.move.amount;
     const std::int64_t slack = walk_.slack;
-    std::int64_t& least = walk_.least_start;
-    switch (walk_.move.kind) {
-    case LocalMove::Kind::reverse:
-        least = std::min(least, plus(start_[j - 1], slack));
-        return end_[j] > least;
-    case LocalMove::Kind::swap:
-        least = std::min(least, plus(start_[j - 1], slack));
-        return end_[j] > plus(start_[i], slack) || suffix_end_[j] > least;
-    case LocalMove::Kind::rotate_left:
-        return end_[j] > least;
-    case LocalMove::Kind::rotate_right:
-        least = std::min(least, plus(start_[j - walk_.move.amount], slack));
-        return suffix_end_[j] > least;
+    const std::int64_t i_start = plus(start_[i], slack);
+    std::int64_t least = walk_.least_start;
+    std::size_t j = walk_.next;
+    for (; j < until; ++j) {
+        bool late = false;
+        if constexpr (K == LocalMove::Kind::reverse) {
+            least = std::min(least, plus(start_[j - 1], slack));
+            late = end_[j] > least;
+        } else if constexpr (K == LocalMove::Kind::swap) {
+            least = std::min(least, plus(start_[j - 1], slack));
+            late = end_[j] > i_start || suffix_end_[j] > least;
+        } else if constexpr (K == LocalMove::Kind::rotate_left) {
+            late = end_[j] > least;
+        } else {
+            least = std::min(least, plus(start_[j - amount], slack));
+            late = suffix_end_[j] > least;
+        }
+        if (late) {
+            walk_.late = j;
+            break;
+        }
     }
-    return false;
+    walk_.next = j;
+    walk_.least_start = least;
 }
 
 std::size_t WindowOrder::first_late(
@@ -110,12 +121,8 @@ std::size_t WindowOrder::first_late(
         start_walk(move, i, slack);
     }
     const std::size_t until = std::min(to, walk_.until);
-    while (walk_.late == SIZE_MAX && walk_.next < until) {
-        if (late_from(walk_.next)) {
-            walk_.late = walk_.next;
-        } else {
-            ++walk_.next;
-        }
+    if (walk_.late == SIZE_MAX && walk_.next < until) {
+        with_kind(move.kind, [&](auto kind) { walk<decltype(kind)::value>(until); });
     }
     return walk_.late == SIZE_MAX ? to : std::clamp(walk_.late, from, to);
 }

@@ -77,9 +77,10 @@ private:
         std::size_t late = SIZE_MAX;
     };
     void start_walk(LocalMove move, std::size_t i, std::int64_t slack);
-    // Whether the candidate at (walk_.i, j) and every longer one has a work late by more than
-    // the slack; steps the least latest start on to j.
-    bool late_from(std::size_t j);
+    // Walks j on up to `until` for a move of kind K, and stops at the first j from which every
+    // candidate has a work late by more than the slack.
+    template <LocalMove::Kind K>
+    void walk(std::size_t until);
 
     std::size_t n_ = 0;
     std::vector<std::int64_t> earliest_end_;        // by location
