@@ -6,6 +6,7 @@
 #include "solver/fast/rotation_prefix.hpp"
 #include "solver/fast/swap_partners.hpp"
 #include "solver/fast/timed_candidate.hpp"
+#include "solver/fast/window_order.hpp"
 #include "solver/solver.hpp"
 #include "test_support.hpp"
 
@@ -994,9 +995,12 @@ void scan_as_judged(const Penalizer& penalizer,
                     std::mt19937_64& rng,
                     bool gaps,
                     Scanned& scanned,
-                    bool kicked = false) {
+                    bool kicked = false,
+                    const Route* start = nullptr) {
     const std::size_t n = penalizer.distance_matrix().row_count();
-    const Route route = kicked ? kicked_optimum(penalizer, rng) : shuffled_route(n, rng);
+    const Route route = start    ? *start
+                        : kicked ? kicked_optimum(penalizer, rng)
+                                 : shuffled_route(n, rng);
     auto evaluator = evaluator_for(penalizer, route);
     if (!evaluator) {
         return;  // inputs under which some evaluation could fail
@@ -1220,6 +1224,165 @@ TEST(Differential, ScansFromKickedOptimaStopWhereJudgingEachCandidateDoes) {
     }
     EXPECT_GT(scanned.accepted, 1000);
     std::printf("%ld accepted moves on scans from kicked optima, %ld scans on time\n",
+                scanned.accepted,
+                scanned.on_time);
+}
+
+// Windows in the manner of TSPTW benchmarks, made along the route 0..n-1 so that it is on time:
+// locations of a square, travel of their Manhattan distance in seconds (now and then
+// negative: none), jobs of up to half a minute (now and then none), and at each location a window
+// from its arrival along that route less up to `width` to its job's end plus up to `width`, of a
+// few seconds to ten minutes. Now and then a location has a second window, or a job its window
+// does not fit (see misfit_at). The order of windows then rules out most long segments of an
+// on-time scan.
+Instance ordered_windows_instance(std::mt19937_64& rng) {
+    const auto uniform = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(rng);
+    };
+    const auto n = static_cast<std::size_t>(uniform(2, 110));
+    const std::int64_t widths[] = {0, 3, 60, 600};
+    const std::int64_t width = widths[uniform(0, 3)];
+    // Now and then a square of 10 x 10, where instants tie.
+    const std::int64_t side = uniform(0, 2) == 0 ? 10 : 1000;
+    std::vector<std::pair<std::int64_t, std::int64_t>> points(n);
+    for (auto& point : points) {
+        point = {uniform(0, side), uniform(0, side)};
+    }
+    Instance instance;
+    instance.distance = random_distances(rng, n);
+    TimeScheduler scheduler;
+    scheduler.duration_matrix = testing::square<Duration>(n, [] { return Duration{}; });
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            const std::int64_t seconds = std::abs(points[a].first - points[b].first) +
+                                         std::abs(points[a].second - points[b].second);
+            scheduler.duration_matrix[a][b] =
+                Duration::of_seconds(uniform(0, 40) == 0 ? -uniform(1, 9) : seconds);
+        }
+    }
+    // In one instance of eight, one location's job does not fit its window: every route late.
+    const std::size_t misfit_at = uniform(0, 7) == 0 ? rng() % n : n;
+    std::int64_t arrival = testing::monday + 8 * 3600;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0) {
+            arrival += positive_seconds(scheduler.duration_matrix[k - 1][k]);
+        }
+        const std::int64_t job = uniform(0, 10) == 0 ? 0 : uniform(1, 30);
+        // The route starts at its first location's first window.
+        const std::int64_t opens = k == 0 ? arrival : arrival - uniform(0, width);
+        const std::int64_t closes = arrival + job + uniform(0, width);
+        std::vector<TimeWindow> windows{TimeWindow(Instant{opens, 0}, Instant{closes, 0})};
+        if (uniform(0, 15) == 0) {
+            windows.emplace_back(Instant{closes + 100, 0}, Instant{closes + 200, 0});
+        }
+        const bool misfit = k == misfit_at;
+        scheduler.job_durations.push_back(
+            Duration::of_seconds(misfit ? closes - opens + uniform(1, 9) : job));
+        scheduler.time_windows.push_back(TimeWindows{std::move(windows)});
+        arrival += misfit ? closes - opens + 9 : job;
+    }
+    instance.scheduler = std::move(scheduler);
+    return instance;
+}
+
+// Every candidate that WindowOrder rules out is later by a full evaluation than its works before
+// i (the route's) plus the slack, for every move at every pair and slacks of 0 (current on time)
+// to ten minutes, asked in chunks of random length as a scan asks (a walk goes on from where the
+// last call for its (move, i) stopped): over routes along the windows, kicked or shuffled.
+TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
+    std::mt19937_64 rng(53);
+    long ruled_out = 0;
+    std::uniform_int_distribution<std::size_t> chunk(1, 40);
+    for (int k = 0; k < 60; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = ordered_windows_instance(rng);
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        const std::size_t n = instance.distance.row_count();
+        Route route(n);
+        std::iota(route.begin(), route.end(), std::size_t{0});
+        if (k % 3 == 1) {
+            const std::size_t a = rng() % n;
+            const std::size_t b = a + rng() % (n - a);
+            std::reverse(route.begin() + static_cast<std::ptrdiff_t>(a),
+                         route.begin() + static_cast<std::ptrdiff_t>(b));
+        } else if (k % 3 == 2) {
+            route = shuffled_route(n, rng);
+        }
+        const auto schedule = WholeSecondSchedule::make(*instance.scheduler, n);
+        ASSERT_TRUE(schedule);
+        std::optional<WindowOrder> order = WindowOrder::make(*schedule, n);
+        if (!order) {
+            continue;
+        }
+        order->refresh(route, 0, SIZE_MAX);
+        // The lateness of the route's works before each position.
+        std::vector<std::int64_t> before(n);
+        const TimeScheduler& scheduler = *instance.scheduler;
+        WholeSecondState state{route_start(scheduler, route[0]).seconds, 0};
+        for (std::size_t p = 0; p < n; ++p) {
+            before[p] = state.lateness;
+            schedule->work(state, scheduler, route[p]);
+            if (p + 1 < n) {
+                schedule->travel(
+                    state, positive_seconds(scheduler.duration_matrix[route[p]][route[p + 1]]));
+            }
+        }
+        const std::int64_t slacks[] = {0, 1, 30, 600};
+        for (const LocalMove move : local_moves) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t slack = k % 2 == 0 ? 0 : slacks[rng() % 4];
+                for (std::size_t from = i + std::max<std::size_t>(2, move.amount) - 1; from < n;) {
+                    const std::size_t to = std::min(n, from + chunk(rng));
+                    const std::size_t late = order->first_late(move, i, from, to, slack);
+                    ASSERT_GE(late, from);
+                    ASSERT_LE(late, to);
+                    for (std::size_t j = late; j < to; ++j) {
+                        Route moved = route;
+                        move(moved, i, j);
+                        ++ruled_out;
+                        ASSERT_GT(penalizer.penalize(moved, false).time_report->lateness.seconds,
+                                  before[i] + slack)
+                            << "move " << static_cast<int>(move.kind) << "/" << move.amount
+                            << " at (" << i << ", " << j << "), slack " << slack;
+                    }
+                    from = to;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ruled_out, 100'000);
+    std::printf("%ld candidates ruled out by the order of windows\n", ruled_out);
+}
+
+// Scans over those windows, from the route along them (on time throughout) or from it kicked
+// (late first), against judging each candidate in turn: the scans stop before the tails that the
+// order of windows shows later than current.
+TEST(Differential, ScansOverOrderedWindowsStopWhereJudgingEachCandidateDoes) {
+    std::mt19937_64 rng(59);
+    Scanned scanned;
+    for (int k = 0; k < 100; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = ordered_windows_instance(rng);
+        const std::size_t n = instance.distance.row_count();
+        Route start(n);
+        std::iota(start.begin(), start.end(), std::size_t{0});
+        if (k % 2 == 1 && n >= 4) {
+            const std::size_t a = rng() % (n - 3);
+            std::rotate(start.begin() + static_cast<std::ptrdiff_t>(a + 1),
+                        start.begin() + static_cast<std::ptrdiff_t>(a + 2),
+                        start.begin() +
+                            static_cast<std::ptrdiff_t>(std::min(n, a + 2 + rng() % 20)));
+        }
+        scan_as_judged(Penalizer(instance.distance, instance.scheduler),
+                       rng,
+                       k % 3 != 0,
+                       scanned,
+                       false,
+                       &start);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(scanned.on_time, 50'000);
+    std::printf("%ld accepted moves on scans over ordered windows, %ld scans on time\n",
                 scanned.accepted,
                 scanned.on_time);
 }

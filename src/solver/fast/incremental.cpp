@@ -13,6 +13,7 @@ IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
                                            TourLength length,
                                            std::optional<CurrentSchedule> schedule,
                                            std::optional<TourLength> travel,
+                                           std::optional<WindowOrder> order,
                                            std::optional<WideTourLength> wide,
                                            Solution current)
     : penalizer_(&penalizer)
@@ -20,6 +21,7 @@ IncrementalEvaluator::IncrementalEvaluator(const Penalizer& penalizer,
     , length_(std::move(length))
     , schedule_(std::move(schedule))
     , travel_(std::move(travel))
+    , order_(std::move(order))
     , wide_(std::move(wide)) {
     refresh();
 }
@@ -34,6 +36,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
     const std::size_t n = penalizer.distance_matrix().row_count();
     std::optional<CurrentSchedule> schedule;
     std::optional<TourLength> travel;
+    std::optional<WindowOrder> order;
     std::optional<WideTourLength> wide;
     if (scheduler) {
         schedule = CurrentSchedule::make(*scheduler, n);
@@ -43,6 +46,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
         if (!schedule->travel_copy().empty()) {
             travel = TourLength::make_over(schedule->travel_copy());
         }
+        order = WindowOrder::make(schedule->schedule(), n);
     } else if (!length->dense()) {
         // The rows are as long as TourLength found them.
         wide = WideTourLength::make(penalizer.distance_matrix());
@@ -51,6 +55,7 @@ std::optional<IncrementalEvaluator> IncrementalEvaluator::make(const Penalizer& 
                                 std::move(*length),
                                 std::move(schedule),
                                 std::move(travel),
+                                std::move(order),
                                 std::move(wide),
                                 std::move(current));
 }
@@ -69,6 +74,9 @@ void IncrementalEvaluator::refresh(std::size_t from, std::size_t to) {
     }
     if (travel_) {
         travel_->floors_stale_from(from);
+    }
+    if (order_) {
+        order_->refresh(current_.route, from, to);
     }
     if (schedule_) {
         schedule_->refresh(*penalizer_->time_scheduler(), current_.route, from, to);
@@ -112,13 +120,31 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
         return wide_->first_shorter(
             penalizer_->distance_matrix(), current_.route, move, i, from, to);
     }
-    if (travel_ && current_.time_report->lateness == Duration{}) {
-        return first_improving_on_time(move, i, from, to);
-    }
     if (!schedule_) {
         // Distances alone whose legs need 64 bits: each candidate judged in turn.
         return LateScan<Judge>::first_judged(
             Judge{*this}, current_.route.size(), move, i, from, to);
+    }
+    if (!order_) {
+        return first_timed(move, i, from, to);
+    }
+    // From the first candidate that the order of windows shows later than current on, every one
+    // is: the works before i are current's, and one in the segment is late by more than the
+    // rest of current's lateness. Not better.
+    const std::int64_t slack =
+        current_.time_report->lateness.seconds - schedule_->before_work(i).lateness;
+    const std::size_t late = order_->first_late(move, i, from, to, slack);
+    if (late == from) {
+        return to;
+    }
+    const std::size_t found = first_timed(move, i, from, late);
+    return found < late ? found : to;
+}
+
+std::size_t
+IncrementalEvaluator::first_timed(LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+    if (travel_ && current_.time_report->lateness == Duration{}) {
+        return first_improving_on_time(move, i, from, to);
     }
     // Under hours, with stretches, the floors pass the clock's counts: scans of their own, apart
     // from the ones on instants, so that each inlines its one kind of floor.

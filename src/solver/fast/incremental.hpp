@@ -13,6 +13,8 @@
 //   late_scan         the scans over j of timed candidates while current is late
 //   rotation_prefix   the states that a scan of rotations to the left shares
 //   leg_sums          sums of current's legs and a move's change of a tour's total
+//   window_order      where a timed scan reaches candidates all later than current by the order
+//                     of windows
 //   candidate         a move at (i, j)
 //   sorted_blocks, band_counts   the counts of remainders that give a stretch's nights
 // The design, the invariants and how to add a move: docs/design/fast-evaluator.md.
@@ -28,6 +30,7 @@
 #include "solver/fast/timed_candidate.hpp"
 #include "solver/fast/tour_length.hpp"
 #include "solver/fast/wide_tour_length.hpp"
+#include "solver/fast/window_order.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -71,6 +74,7 @@ private:
                          TourLength length,
                          std::optional<CurrentSchedule> schedule,
                          std::optional<TourLength> travel,
+                         std::optional<WindowOrder> order,
                          std::optional<WideTourLength> wide,
                          Solution current);
 
@@ -124,6 +128,8 @@ private:
     // TimedCandidate::floor_rules_out): the scans on counts, compiled apart (see LateScan).
     std::size_t
     first_improving_on_counts(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
+    // first_improving with time inputs, short of the order of windows.
+    std::size_t first_timed(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
     // first_improving while current is on time, with the travel's sums and bounds.
     std::size_t
     first_improving_on_time(LocalMove move, std::size_t i, std::size_t from, std::size_t to);
@@ -138,6 +144,10 @@ private:
     // from schedule_ (travel_legs), and keeps only its floors, made again where a scan reads
     // them after a move changed them.
     std::optional<TourLength> travel_;
+    // With time inputs, where some location has one window that fits its job and no hours apply:
+    // the tails of timed scans that the order of windows shows later than current, which those
+    // scans stop before.
+    std::optional<WindowOrder> order_;
     // On distances alone, where the dense copies cannot hold the entries (n times the largest
     // past 2^61, tours that may pass 2^64 - 1 among them): the lengths in 128 bits, which the
     // scans read instead.
