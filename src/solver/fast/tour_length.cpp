@@ -288,35 +288,19 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t from,
                                       std::size_t to) {
     return with_dense_legs([&](const auto& legs) {
-        if (move.kind == LocalMove::Kind::swap && n_ >= SwapPartners::least_locations) {
-            if (const auto j = partnered_swaps(legs, r, distance, i, from, to)) {
-                return *j;
-            }
+        // Swaps judge only the pairs of SwapPartners where they are made: on distances alone
+        // (the travel's scans ran slower with them), and apart from scan, whose loop of swaps
+        // ran 5 % slower with this path in it below least_locations, where the path never runs.
+        if (move.kind == LocalMove::Kind::swap && n_ >= SwapPartners::least_locations &&
+            swaps_.ready(legs, r, i, 0)) {
+            const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+            return swaps_.first(
+                i, from, to, [&](std::size_t j) __attribute__((always_inline)) {
+                    return moved_total<std::uint64_t>(total, legs_, legs, r, move, i, j) < distance;
+                });
         }
         return scan(legs, r, distance, move, i, from, to, TakesAll{});
     });
-}
-
-// On distances alone: the travel's scans, which hand few candidates to a timed judge, were
-// measured slower with the partners than without. Apart from scan, whose loop over the swaps
-// compiled with this path in it ran 5 % slower below least_locations, where the path never runs.
-template <class Legs>
-std::optional<std::size_t> TourLength::partnered_swaps(const Legs& legs,
-                                                       const Route& r,
-                                                       std::uint64_t distance,
-                                                       std::size_t i,
-                                                       std::size_t from,
-                                                       std::size_t to) {
-    if (!swaps_.ready(legs, r, i, 0)) {
-        return std::nullopt;
-    }
-    const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
-    const ScanOf<Legs, TakesAll> of{legs, r, distance, total, 0, TakesAll{}};
-    const LocalMove swap{LocalMove::Kind::swap, 0};
-    return swaps_.first(
-        i, from, to, [&](std::size_t j) __attribute__((always_inline)) {
-            return of.shorter(legs_, swap, i, j);
-        });
 }
 
 std::size_t TourLength::first_shorter(const Route& r,

@@ -131,14 +131,6 @@ private:
         const Legs& legs, const Route& r, std::size_t amount, std::size_t kind, std::size_t block);
     template <class Legs>
     std::int64_t own_change(const Legs& legs, const Route& r, LocalMove move, std::size_t i) const;
-    // The scan of swaps over the partners of row i on distances alone, if they are held.
-    template <class Legs>
-    std::optional<std::size_t> partnered_swaps(const Legs& legs,
-                                               const Route& r,
-                                               std::uint64_t distance,
-                                               std::size_t i,
-                                               std::size_t from,
-                                               std::size_t to);
     // scan for one kind of move.
     template <LocalMove::Kind K, class Legs, class Second>
     std::size_t scan_kind(const ScanOf<Legs, Second>& of,
