@@ -102,10 +102,11 @@ void WindowOrder::walk(std::size_t until) {
             late = end_[j] > i_start || suffix_end_[j] > least;
         } else if constexpr (K == LocalMove::Kind::rotate_left) {
             late = end_[j] > least;
-        } else {
+        } else if constexpr (K == LocalMove::Kind::rotate_right) {
             least = std::min(least, plus(start_[j - amount], slack));
             late = suffix_end_[j] > least;
         }
+        // A kind without a rule here is never cut: its scans judge every candidate.
         if (late) {
             walk_.late = j;
             break;
