@@ -157,10 +157,10 @@ protected:
     }
     static OpenState floor_start(OpenState state, std::size_t) { return OpenState{state.count, 0}; }
     // A travel of `seconds` (not negative) on either kind of state.
-    void advance(State& state, std::int64_t seconds) const {
-        view_.cache.schedule().travel(state, seconds);
+    template <class S>
+    void advance(S& state, std::int64_t seconds) const {
+        view_.cache.advance(state, seconds);
     }
-    static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
     // Where the candidate's first location is in current's route, for a move of kind K that
     // leaves more than one run.
     template <LocalMove::Kind K>

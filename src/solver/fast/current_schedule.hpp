@@ -90,6 +90,10 @@ public:
         }
     }
 
+    // A travel of `seconds` (not negative) on either kind of state.
+    void advance(State& state, std::int64_t seconds) const { schedule_.travel(state, seconds); }
+    static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
+
     const WholeSecondSchedule& schedule() const { return schedule_; }
     // Whether the caller's durations are read for every leg (no dense copy).
     bool reads_durations() const { return travel_copy_.empty(); }
@@ -114,10 +118,6 @@ private:
     std::size_t
     refresh_states(const ScheduleView& view, const Route& r, std::size_t from, std::size_t to);
     void refresh_window_ends(const Route& r, std::size_t from, std::size_t to, std::size_t met);
-    // A travel of `seconds` (not negative) on either kind of state.
-    void advance(State& state, std::int64_t seconds) const { schedule_.travel(state, seconds); }
-    static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
-
     std::size_t n_ = 0;
     // [p][k]: current's legs p -> p + k + 1, where p + k + 1 < n
     std::vector<std::array<std::int64_t, skipped_most + 1>> legs_;
