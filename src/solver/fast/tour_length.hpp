@@ -34,8 +34,10 @@ public:
     // Whether the dense copies exist; then first_shorter scans on them.
     bool dense() const { return dense_; }
 
-    // For a new current route `r`, which changed only at positions from..to.
-    void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
+    // For a new current route `r`, which changed only at positions from..to. On a cache line, as
+    // first_shorter.
+    [[gnu::aligned(64)]] void
+    refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
     // Over the caller's legs, for a new current route that changed only from position `from`
     // on: the floors from there are made again when a scan reads them.
     void floors_stale_from(std::size_t from);
@@ -55,20 +57,23 @@ public:
     // With the dense copies: the first j in [from, to) at which `move` at (i, j) gives a tour
     // shorter than `distance` (current's, or more) and, with a judge, that it takes, in order,
     // or `to` when none does. Makes the bounds it reads, which is why it is not const.
-    std::size_t first_shorter(const Route& r,
-                              std::uint64_t distance,
-                              LocalMove move,
-                              std::size_t i,
-                              std::size_t from,
-                              std::size_t to);
-    std::size_t first_shorter(const Route& r,
-                              std::uint64_t distance,
-                              LocalMove move,
-                              std::size_t i,
-                              std::size_t from,
-                              std::size_t to,
-                              const Judge& judge,
-                              const SummedLegs& legs);
+    // Both start on a cache line, so that code added elsewhere in the link keeps their loops'
+    // alignment: the timed scans once grew by 272 bytes, which moved distance descents of 50 to
+    // 2,000 locations by 2 to 6 %.
+    [[gnu::aligned(64)]] std::size_t first_shorter(const Route& r,
+                                                   std::uint64_t distance,
+                                                   LocalMove move,
+                                                   std::size_t i,
+                                                   std::size_t from,
+                                                   std::size_t to);
+    [[gnu::aligned(64)]] std::size_t first_shorter(const Route& r,
+                                                   std::uint64_t distance,
+                                                   LocalMove move,
+                                                   std::size_t i,
+                                                   std::size_t from,
+                                                   std::size_t to,
+                                                   const Judge& judge,
+                                                   const SummedLegs& legs);
 
 private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
