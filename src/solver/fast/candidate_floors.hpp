@@ -103,12 +103,12 @@ protected:
     SegmentFloor first_floor(State state) const;
     // The first floor of a move of kind K (a reversal, a swap, or a rotation with i + amount <= j)
     // with its runs written out: the loop over runs costs a tenth of the floor of each candidate.
-    // Sets the runs in `floor` and returns where the segment ends, least. The segment starts no
-    // earlier than its first location's window opens: that one most often waits, for a location
-    // moved ahead of where current visits it. Runs enter locations at i or i + 1 from the
-    // transposed copy of the travel, as segment_floor's do.
+    // Sets the runs in `floor` and returns where the segment ends, least, which starts no earlier
+    // than its first location's window opens (most often it waits, moved ahead of where current
+    // visits it). Runs enter locations at i or i + 1 from the transposed copy of the travel, as
+    // segment_floor's do. Inline: called, it needs this object in memory, stored each candidate.
     template <LocalMove::Kind K, class S>
-    S written_floor(S state, SegmentFloor& floor) const {
+    [[gnu::always_inline]] S written_floor(S state, SegmentFloor& floor) const {
         using Kind = LocalMove::Kind;
         const std::size_t i = candidate_.i;
         const std::size_t j = candidate_.j;

@@ -48,6 +48,8 @@ struct LateScan {
             constexpr LocalMove::Kind K = decltype(kind)::value;
             if constexpr (facts(K).shares_first_run) {
                 return first_rotated_left<OnCounts>(prefix, move, i, from, to);
+            } else if constexpr (K == LocalMove::Kind::rotate_right) {
+                return first_past_floor_apart<K, OnCounts>(*this, move, i, from, to);
             } else {
                 return first_past_floor<K, OnCounts>(*this, move, i, from, to);
             }
@@ -137,11 +139,19 @@ private:
     }
 
     // Most candidates are ruled out by their first floor: a loop compiled for the kind asks it,
-    // and the judge takes the rest. A function of its own for each kind, inside which the floor
-    // inlines (inline in the scan's caller, the floors are called); the scan comes by value, so
-    // that what it refers to stays in registers across the calls of the loop.
+    // and the judge takes the rest. The loops of reversals and swaps inline in the scan's caller;
+    // the rotations' to the right, whose floor is the largest, gets a function of its own, inside
+    // which its floor inlines (inline in the caller, it is called). Measured on days with windows
+    // and no hours: all three apart, descents ran 3 % slower; all three inline, 5 % slower.
+    // The scan comes by value, so that what it refers to stays in registers across the calls of
+    // the loop.
     template <LocalMove::Kind K, bool OnCounts>
-    [[gnu::noinline]] static std::size_t first_past_floor(
+    [[gnu::noinline]] static std::size_t first_past_floor_apart(
+        const LateScan scan, LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+        return first_past_floor<K, OnCounts>(scan, move, i, from, to);
+    }
+    template <LocalMove::Kind K, bool OnCounts>
+    [[gnu::always_inline]] static std::size_t first_past_floor(
         const LateScan scan, LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
         const std::size_t n = scan.current.route.size();
         if constexpr (OnCounts) {
