@@ -58,8 +58,8 @@ public:
     // shorter than `distance` (current's, or more) and, with a judge, that it takes, in order,
     // or `to` when none does. Makes the bounds it reads, which is why it is not const.
     // Both start on a cache line, so that code added elsewhere in the link keeps their loops'
-    // alignment: the timed scans once grew by 272 bytes, which moved distance descents of 50 to
-    // 2,000 locations by 2 to 6 %.
+    // alignment: unaligned, a shift of 272 bytes made distance descents of 50 to 2,000 locations
+    // 2 to 6 % slower.
     [[gnu::aligned(64)]] std::size_t first_shorter(const Route& r,
                                                    std::uint64_t distance,
                                                    LocalMove move,
