@@ -3,6 +3,7 @@
 // instances (a long run: AH_DIFFERENTIAL_INSTANCES=200000).
 #include "penalties/time/schedule_simulation.hpp"
 #include "solver/fast/current_schedule.hpp"
+#include "solver/fast/leg_sums.hpp"
 #include "solver/fast/rotation_prefix.hpp"
 #include "solver/fast/swap_partners.hpp"
 #include "solver/fast/timed_candidate.hpp"
@@ -1190,6 +1191,36 @@ TEST(Differential, SwapPartnersHoldEveryImprovingSwap) {
         ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(improving, 10'000);
+}
+
+// The swaps' totals of a scan over j, with i's legs read once, are moved_total's: on legs of
+// 0..1000 and on legs near 2^63, whose sums wrap.
+TEST(Differential, SwapTotalsAreTheMovedTotalsOfSwaps) {
+    std::mt19937_64 rng(47);
+    long compared = 0;
+    for (int k = 0; k < 400; ++k) {
+        const auto n = static_cast<std::size_t>(4 + rng() % 30);
+        const bool wrapping = k % 4 == 0;
+        const DistanceMatrix matrix{testing::square<std::uint64_t>(
+            n, [&] { return wrapping ? (std::uint64_t{1} << 63) - rng() % 5000 : rng() % 1001; })};
+        const Route r = shuffled_route(n, rng);
+        const auto leg = [&](std::size_t a, std::size_t b) { return matrix.rows[a][b]; };
+        const RowLegs<std::uint64_t, decltype(leg)> legs{leg, r};
+        LegSums<std::uint64_t> sums;
+        sums.resize(n);
+        sums.refresh(r, 0, n - 1, leg);
+        const std::uint64_t total = sums.forward[n - 1] + leg(r[n - 1], r[0]);
+        const LocalMove swap{LocalMove::Kind::swap};
+        for (std::size_t i = 0; i + 3 < n; ++i) {
+            const SwapTotals<std::uint64_t, decltype(legs)> swapped(total, sums, legs, r, i);
+            for (std::size_t j = i + 2; j + 1 < n; ++j) {
+                ASSERT_EQ(swapped.at(j), moved_total(total, sums, legs, r, swap, i, j))
+                    << "n " << n << " i " << i << " j " << j;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 30'000);
 }
 
 // The same from kicked local optima, as the companion's search starts most descents: where

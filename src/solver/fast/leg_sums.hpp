@@ -138,6 +138,38 @@ template <class Total, class Legs>
     return Total(total - old_legs + new_legs);
 }
 
+// moved_total of swaps at (i, j) for a scan over j with i + 2 <= j < n - 1, i's legs read once:
+// the same sum in another order (it differs from current's by four legs across the pair, less
+// the four legs around i and j), so modulo the type's range it is the same figure. For the scan
+// over j, whose generic judge keeps too many values for the registers.
+template <class Total, class Legs>
+struct SwapTotals {
+    const LegSums<Total>& sums;
+    const Legs& legs;
+    const Route& r;
+    std::size_t before;  // r[i - 1] (around the closed tour), r[i] and r[i + 1]
+    std::size_t at_i;
+    std::size_t after;
+    Total fixed;  // total less the legs into and out of r[i]
+
+    SwapTotals(
+        Total total, const LegSums<Total>& sums, const Legs& legs, const Route& r, std::size_t i)
+        : sums(sums)
+        , legs(legs)
+        , r(r)
+        , before(r[i == 0 ? r.size() - 1 : i - 1])
+        , at_i(r[i])
+        , after(r[i + 1])
+        , fixed(Total(total - legs.from(before, at_i) - sums.between(i, i + 1))) {}
+
+    [[gnu::always_inline]] Total at(std::size_t j) const {
+        const std::size_t y = r[j];
+        return Total(fixed + legs.from(before, y) + legs.into(y, after) +
+                     legs.into(r[j - 1], at_i) + legs.from(at_i, r[j + 1]) -
+                     sums.between(j - 1, j + 1));
+    }
+};
+
 // A distance scan's second test of the candidates short enough: none (every one is taken), or a
 // judge with takes(context, j), as TourLength::Judge.
 struct TakesAll {};
@@ -158,8 +190,26 @@ struct ScanOf {
                                         LocalMove move,
                                         std::size_t i,
                                         std::size_t j) const {
-        const bool short_enough =
-            moved_total<std::uint64_t>(total, sums, legs, r, move, i, j) < distance;
+        return judged(moved_total<std::uint64_t>(total, sums, legs, r, move, i, j) < distance, j);
+    }
+    // The first j in [from, end) at which a swap at (i, j) is shorter and taken, or `end`:
+    // for i + 2 <= from and end < n, on SwapTotals.
+    [[gnu::always_inline]] std::size_t first_swap(const LegSums<std::uint64_t>& sums,
+                                                  std::size_t i,
+                                                  std::size_t from,
+                                                  std::size_t end) const {
+        if (from < end) {
+            const SwapTotals<std::uint64_t, Legs> swapped(total, sums, legs, r, i);
+            for (std::size_t j = from; j < end; ++j) {
+                if (judged(swapped.at(j) < distance, j)) {
+                    return j;
+                }
+            }
+        }
+        return end;
+    }
+    // Whether the judge takes the candidate at j, short enough or not.
+    [[gnu::always_inline]] bool judged(bool short_enough, std::size_t j) const {
         if constexpr (std::is_same_v<Second, TakesAll>) {
             return short_enough;
         } else {

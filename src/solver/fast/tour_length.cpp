@@ -253,6 +253,15 @@ template <LocalMove::Kind K, class Legs, class Second>
         }
         return false;
     };
+    if constexpr (K == LocalMove::Kind::swap) {
+        if (plain(std::min(i + 2, to))) {
+            return j;
+        }
+        const std::size_t end = std::max(j, std::min(to, n_ - 1));  // the generic pairs
+        if ((j = of.first_swap(sums(of.legs), i, j, end)) < end) {
+            return j;
+        }
+    }
     if constexpr (!facts(K).distance_floors) {
         return plain(to) ? j : to;
     }

@@ -34,8 +34,7 @@ public:
     // Whether the dense copies exist; then first_shorter scans on them.
     bool dense() const { return dense_; }
 
-    // For a new current route `r`, which changed only at positions from..to. On a cache line, as
-    // first_shorter.
+    // For a new current route `r`, changed only at positions from..to. Aligned as first_shorter.
     [[gnu::aligned(64)]] void
     refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
     // Over the caller's legs, for a new current route that changed only from position `from`
@@ -56,10 +55,9 @@ public:
 
     // With the dense copies: the first j in [from, to) at which `move` at (i, j) gives a tour
     // shorter than `distance` (current's, or more) and, with a judge, that it takes, in order,
-    // or `to` when none does. Makes the bounds it reads, which is why it is not const.
-    // Both start on a cache line, so that code added elsewhere in the link keeps their loops'
-    // alignment: unaligned, a shift of 272 bytes made distance descents of 50 to 2,000 locations
-    // 2 to 6 % slower.
+    // or `to` when none does. Makes the bounds it reads, which is why it is not const. Both
+    // start on a cache line, so that code elsewhere in the link keeps their loops' alignment
+    // (a shift of 272 bytes made distance descents of 50 to 2,000 locations 2 to 6 % slower).
     [[gnu::aligned(64)]] std::size_t first_shorter(const Route& r,
                                                    std::uint64_t distance,
                                                    LocalMove move,
@@ -98,8 +96,8 @@ private:
     // time, from where an accepted move left them stale.
     //
     // Swaps have none: four of their legs join the two sides, so on a good tour their bound is
-    // almost never positive, and checking it only costs time. Their scans judge only the pairs
-    // of SwapPartners instead.
+    // almost never positive, and checking it only costs time. Their scans judge the pairs of
+    // SwapPartners where those are made, else every pair (on SwapTotals, with i's legs read once).
     static constexpr std::size_t floor_block = 32;
     static constexpr std::size_t floor_kinds = distance_floor_sets;  // see floor_set
     static constexpr std::int64_t no_floor = INT64_MAX / 4;  // positions a bound never covers
