@@ -1211,12 +1211,15 @@ TEST(Differential, SwapTotalsAreTheMovedTotalsOfSwaps) {
         sums.refresh(r, 0, n - 1, leg);
         const std::uint64_t total = sums.forward[n - 1] + leg(r[n - 1], r[0]);
         const LocalMove swap{LocalMove::Kind::swap};
-        for (std::size_t i = 0; i + 3 < n; ++i) {
-            const SwapTotals<std::uint64_t, decltype(legs)> swapped(total, sums, legs, r, i);
-            for (std::size_t j = i + 2; j + 1 < n; ++j) {
-                ASSERT_EQ(swapped.at(j), moved_total(total, sums, legs, r, swap, i, j))
-                    << "n " << n << " i " << i << " j " << j;
-                ++compared;
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const SwapTotals swapped(total, sums, legs, r, i);
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const std::uint64_t moved = moved_total(total, sums, legs, r, swap, i, j);
+                if (j >= i + 2 && j + 1 < n) {
+                    ASSERT_EQ(swapped.at(j), moved) << "n " << n << " i " << i << " j " << j;
+                    ++compared;
+                }
+                ASSERT_EQ(swapped.or_moved(total, i, j), moved) << "n " << n << " i " << i;
             }
         }
     }

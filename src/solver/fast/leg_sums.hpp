@@ -168,6 +168,12 @@ struct SwapTotals {
                      legs.into(r[j - 1], at_i) + legs.from(at_i, r[j + 1]) -
                      sums.between(j - 1, j + 1));
     }
+    // For any j > i: at(j) where it holds, else moved_total.
+    [[gnu::always_inline]] Total or_moved(Total total, std::size_t i, std::size_t j) const {
+        return j >= i + 2 && j + 1 < r.size()
+                   ? at(j)
+                   : moved_total(total, sums, legs, r, LocalMove{LocalMove::Kind::swap}, i, j);
+    }
 };
 
 // A distance scan's second test of the candidates short enough: none (every one is taken), or a
@@ -199,7 +205,7 @@ struct ScanOf {
                                                   std::size_t from,
                                                   std::size_t end) const {
         if (from < end) {
-            const SwapTotals<std::uint64_t, Legs> swapped(total, sums, legs, r, i);
+            const SwapTotals swapped(total, sums, legs, r, i);
             for (std::size_t j = from; j < end; ++j) {
                 if (judged(swapped.at(j) < distance, j)) {
                     return j;

@@ -298,14 +298,14 @@ std::size_t TourLength::first_shorter(const Route& r,
                                       std::size_t to) {
     return with_dense_legs([&](const auto& legs) {
         // Swaps judge only the pairs of SwapPartners where they are made: on distances alone
-        // (the travel's scans ran slower with them), and apart from scan, whose loop of swaps
-        // ran 5 % slower with this path in it below least_locations, where the path never runs.
+        // (the travel's scans ran slower with them), apart from scan (it slowed its swaps 5 %).
         if (move.kind == LocalMove::Kind::swap && n_ >= SwapPartners::least_locations &&
             swaps_.ready(legs, r, i, 0)) {
             const std::uint64_t total = legs_.forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
+            const SwapTotals swapped(total, legs_, legs, r, i);
             return swaps_.first(
                 i, from, to, [&](std::size_t j) __attribute__((always_inline)) {
-                    return moved_total<std::uint64_t>(total, legs_, legs, r, move, i, j) < distance;
+                    return swapped.or_moved(total, i, j) < distance;
                 });
         }
         return scan(legs, r, distance, move, i, from, to, TakesAll{});
