@@ -25,8 +25,9 @@ namespace ambling_heron {
 //   rotate_right  r[j - k + 1..j] first, then r[i..j - k], for every j >= m + k: the forward
 //                 run i..m from the least earliest end over positions m + k on.
 // Rotations to the left step their runs' states in RotationPrefix, whose scan stops once the
-// moved run alone is later than current. O(1) a position of the walk over m, which stops at the
-// first such m: a scan's floors cost far more for each candidate it leaves out.
+// moved run alone is later than current. Each m asked costs O(1): the longest run first, which
+// most often settles a scan where nothing is that late; where it is late, m at doubling steps
+// from i, O(log n) in all. Any such m rules its tail out, the first one the most.
 // Only where the schedule passes stretches and has no hours (as WindowOrder needs).
 // `lateness` is current's; the answer is a j0 in [from, to] such that every candidate of `move`
 // at (i, j) for j0 <= j < to is later than it, `to` when none is known.
