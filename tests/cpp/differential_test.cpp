@@ -4,6 +4,7 @@
 #include "penalties/time/schedule_simulation.hpp"
 #include "solver/fast/current_schedule.hpp"
 #include "solver/fast/leg_sums.hpp"
+#include "solver/fast/moved_behind.hpp"
 #include "solver/fast/rotation_prefix.hpp"
 #include "solver/fast/swap_partners.hpp"
 #include "solver/fast/timed_candidate.hpp"
@@ -22,6 +23,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace ambling_heron {
@@ -1319,29 +1321,73 @@ Instance ordered_windows_instance(std::mt19937_64& rng) {
     return instance;
 }
 
+// The route along ordered windows (0..n - 1), the k-th of every three with a segment of it
+// reversed (late from there, most often) or shuffled.
+Route along_windows(std::size_t n, int k, std::mt19937_64& rng) {
+    Route route(n);
+    std::iota(route.begin(), route.end(), std::size_t{0});
+    if (k % 3 == 1) {
+        const std::size_t a = rng() % n;
+        const std::size_t b = a + rng() % (n - a);
+        std::reverse(route.begin() + static_cast<std::ptrdiff_t>(a),
+                     route.begin() + static_cast<std::ptrdiff_t>(b));
+    } else if (k % 3 == 2) {
+        route = shuffled_route(n, rng);
+    }
+    return route;
+}
+
+// Asks `first_late(move, i, from, to)`, which gives where candidates start that are later than
+// some lateness and that lateness, of every move at every pair, in chunks of random length as a
+// scan asks (the chunks of one (move, i) in order), and checks each candidate it rules out
+// against a full evaluation of it. How many it ruled out.
+template <class FirstLate>
+long check_ruled_out(const Penalizer& penalizer,
+                     const Route& route,
+                     std::mt19937_64& rng,
+                     FirstLate first_late) {
+    const std::size_t n = route.size();
+    std::uniform_int_distribution<std::size_t> chunk(1, 40);
+    long ruled_out = 0;
+    for (const LocalMove move : local_moves) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t from = i + std::max<std::size_t>(2, move.amount) - 1; from < n;) {
+                const std::size_t to = std::min(n, from + chunk(rng));
+                const auto [late, lateness] = first_late(move, i, from, to);
+                EXPECT_GE(late, from);
+                EXPECT_LE(late, to);
+                for (std::size_t j = late; j < to; ++j) {
+                    Route moved = route;
+                    move(moved, i, j);
+                    ++ruled_out;
+                    EXPECT_GT(penalizer.penalize(moved, false).time_report->lateness.seconds,
+                              lateness)
+                        << "move " << static_cast<int>(move.kind) << "/" << move.amount << " at ("
+                        << i << ", " << j << ")";
+                }
+                if (::testing::Test::HasFailure()) {
+                    return ruled_out;
+                }
+                from = to;
+            }
+        }
+    }
+    return ruled_out;
+}
+
 // Every candidate that WindowOrder rules out is later by a full evaluation than its works before
 // i (the route's) plus the slack, for every move at every pair and slacks of 0 (current on time)
-// to ten minutes, asked in chunks of random length as a scan asks (a walk goes on from where the
-// last call for its (move, i) stopped): over routes along the windows, kicked or shuffled.
+// to ten minutes (a walk goes on from where the last call for its (move, i) stopped): over
+// routes along the windows, kicked or shuffled.
 TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
     std::mt19937_64 rng(53);
     long ruled_out = 0;
-    std::uniform_int_distribution<std::size_t> chunk(1, 40);
     for (int k = 0; k < 60; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
         const Instance instance = ordered_windows_instance(rng);
         const Penalizer penalizer(instance.distance, instance.scheduler);
         const std::size_t n = instance.distance.row_count();
-        Route route(n);
-        std::iota(route.begin(), route.end(), std::size_t{0});
-        if (k % 3 == 1) {
-            const std::size_t a = rng() % n;
-            const std::size_t b = a + rng() % (n - a);
-            std::reverse(route.begin() + static_cast<std::ptrdiff_t>(a),
-                         route.begin() + static_cast<std::ptrdiff_t>(b));
-        } else if (k % 3 == 2) {
-            route = shuffled_route(n, rng);
-        }
+        const Route route = along_windows(n, k, rng);
         const auto schedule = WholeSecondSchedule::make(*instance.scheduler, n);
         ASSERT_TRUE(schedule);
         std::optional<WindowOrder> order = WindowOrder::make(*schedule, n);
@@ -1362,30 +1408,60 @@ TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
             }
         }
         const std::int64_t slacks[] = {0, 1, 30, 600};
-        for (const LocalMove move : local_moves) {
-            for (std::size_t i = 0; i < n; ++i) {
+        ruled_out += check_ruled_out(
+            penalizer,
+            route,
+            rng,
+            [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
                 const std::int64_t slack = k % 2 == 0 ? 0 : slacks[rng() % 4];
-                for (std::size_t from = i + std::max<std::size_t>(2, move.amount) - 1; from < n;) {
-                    const std::size_t to = std::min(n, from + chunk(rng));
-                    const std::size_t late = order->first_late(move, i, from, to, slack);
-                    ASSERT_GE(late, from);
-                    ASSERT_LE(late, to);
-                    for (std::size_t j = late; j < to; ++j) {
-                        Route moved = route;
-                        move(moved, i, j);
-                        ++ruled_out;
-                        ASSERT_GT(penalizer.penalize(moved, false).time_report->lateness.seconds,
-                                  before[i] + slack)
-                            << "move " << static_cast<int>(move.kind) << "/" << move.amount
-                            << " at (" << i << ", " << j << "), slack " << slack;
-                    }
-                    from = to;
-                }
-            }
-        }
+                return std::pair{order->first_late(move, i, from, to, slack), before[i] + slack};
+            });
+        ASSERT_FALSE(HasFailure());
     }
     EXPECT_GT(ruled_out, 100'000);
     std::printf("%ld candidates ruled out by the order of windows\n", ruled_out);
+}
+
+// Every candidate that first_late_behind rules out is later by a full evaluation than the
+// lateness it was asked about: the route's own, none, or up to twice the route's, for every move
+// at every pair (rotations to the left, which it leaves to their prefix, included): over routes
+// along the windows, kicked or shuffled.
+TEST(Differential, CandidatesThatWorksMovedBehindRuleOutAreLate) {
+    std::mt19937_64 rng(61);
+    long ruled_out = 0;
+    for (int k = 0; k < 90; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = ordered_windows_instance(rng);
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        const TimeScheduler& scheduler = *instance.scheduler;
+        const std::size_t n = instance.distance.row_count();
+        const Route route = along_windows(n, k, rng);
+        std::optional<CurrentSchedule> cache = CurrentSchedule::make(scheduler, n);
+        ASSERT_TRUE(cache);
+        std::optional<WindowOrder> order = WindowOrder::make(cache->schedule(), n);
+        if (!order) {
+            continue;
+        }
+        cache->refresh(scheduler, route, 0, SIZE_MAX);
+        order->refresh(route, 0, SIZE_MAX);
+        const std::int64_t own = penalizer.penalize(route, false).time_report->lateness.seconds;
+        ruled_out += check_ruled_out(
+            penalizer,
+            route,
+            rng,
+            [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+                const std::int64_t asked[] = {
+                    own,
+                    0,
+                    static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(2 * own + 1))};
+                const std::int64_t lateness = asked[rng() % 3];
+                return std::pair{first_late_behind(*cache, *order, move, i, from, to, lateness),
+                                 lateness};
+            });
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(ruled_out, 50'000);
+    std::printf("%ld candidates ruled out by the works moved behind\n", ruled_out);
 }
 
 // Scans over those windows, from the route along them (on time throughout) or from it kicked

@@ -2,6 +2,7 @@
 #include "penalties/time/whole_seconds.hpp"
 #include "test_support.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
@@ -147,6 +148,37 @@ TEST(WholeSeconds, WorkInAFittingWindowEndsWhereTheLoopEndsIt) {
                 << "window " << start << "+" << width << " job " << job << " from " << at;
         }
     }
+}
+
+// make reads each travel of the first n columns once: a fraction of a second in any of them
+// leaves no schedule, one past them changes nothing, and the longest travel is the largest
+// positive one among them (a travel of zero or less takes no time).
+TEST(WholeSeconds, MakeReadsEveryTravelOfTheFirstColumns) {
+    constexpr std::size_t n = 4;
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<std::int64_t> seconds(-50, 1000);
+    TimeScheduler scheduler = uniform(n, 0, 10, 0);
+    std::int64_t longest = 0;
+    for (auto& row : scheduler.duration_matrix) {
+        for (Duration& travel : row) {
+            travel = Duration::of_seconds(seconds(rng));
+            longest = std::max(longest, travel.seconds);
+        }
+        // A column past the first n, longer than any of them and with a fraction: not read.
+        row.push_back(Duration{5000, 1});
+    }
+    const std::optional<WholeSecondSchedule> schedule = WholeSecondSchedule::make(scheduler, n);
+    ASSERT_TRUE(schedule);
+    EXPECT_EQ(schedule->longest_travel(), longest);
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            TimeScheduler fraction = scheduler;
+            fraction.duration_matrix[a][b].nanos = 1;
+            EXPECT_FALSE(WholeSecondSchedule::make(fraction, n)) << a << " -> " << b;
+        }
+    }
+    TimeScheduler none = uniform(n, 0, 10, -5);
+    EXPECT_EQ(WholeSecondSchedule::make(none, n)->longest_travel(), 0);
 }
 
 }  // namespace

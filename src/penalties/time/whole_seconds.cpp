@@ -31,7 +31,9 @@ namespace {
 struct TimeBounds {
     std::int64_t earliest = 0;
     std::int64_t end = 0;
-    bool in_range = false;  // end fits an instant and n spans up to it fit a duration
+    bool in_range = false;     // end fits an instant and n spans up to it fit a duration
+    bool whole = true;         // no travel of the matrix has a fraction of a second
+    std::int64_t longest = 0;  // the longest travel, where zero or less counts as none
 };
 
 // a + b * c, saturated at `cap`; all of them non-negative.
@@ -64,10 +66,16 @@ TimeBounds time_bounds(const TimeScheduler& scheduler, std::size_t n) {
     const std::int64_t cap = Instant::max_seconds + 1;
     std::int64_t end = add_product(latest, 1, span + night, cap);
     for (std::size_t k = 0; k < n && end < cap; ++k) {
+        // One pass over the row: its longest travel, and whether every travel is whole seconds.
         std::int64_t travel = 0;
+        std::int32_t nanos = 0;
         for (std::size_t to = 0; to < n; ++to) {
-            travel = std::max(travel, positive_seconds(scheduler.duration_matrix[k][to]));
+            const Duration d = scheduler.duration_matrix[k][to];
+            travel = std::max(travel, positive_seconds(d));
+            nanos |= d.nanos;
         }
+        bounds.whole = bounds.whole && nanos == 0;
+        bounds.longest = std::max(bounds.longest, travel);
         std::int64_t lengths = 0;
         if (__builtin_add_overflow(
                 positive_seconds(scheduler.job_durations[k]), travel, &lengths)) {
@@ -110,14 +118,14 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
     for (std::size_t k = 0; k < n; ++k) {
         const auto& row = scheduler.duration_matrix[k];
         const auto& windows = scheduler.time_windows[k].windows;
-        if (row.size() < n || windows.empty() || !has_no_fraction(scheduler.job_durations[k]) ||
-            !std::all_of(
-                row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n), has_no_fraction)) {
+        if (row.size() < n || windows.empty() || !has_no_fraction(scheduler.job_durations[k])) {
             return std::nullopt;
         }
     }
+    // The bounds read every travel once, and say whether all are whole seconds: where they stop
+    // early, out of range, there is no schedule either way.
     const TimeBounds bounds = time_bounds(scheduler, n);
-    if (!bounds.in_range) {
+    if (!bounds.in_range || !bounds.whole) {
         return std::nullopt;
     }
     // Whole seconds throughout, so that actions without windows ahead take the closed form.
@@ -137,6 +145,7 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
     }
     schedule.hours_ = Hours(hours);
     schedule.route_sums_fit_ = sums_fit(bounds, n);
+    schedule.longest_travel_ = bounds.longest;
     schedule.monotone_ = true;
     for (std::size_t k = 0; k < n; ++k) {
         const auto& windows = scheduler.time_windows[k].windows;

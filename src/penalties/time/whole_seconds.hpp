@@ -84,6 +84,9 @@ public:
     std::int64_t last_end(std::size_t loc) const { return last_end_[loc]; }
     // Whether sums over a route of n instants or spans of its schedules fit in 64 bits.
     bool route_sums_fit() const { return route_sums_fit_; }
+    // The longest travel between locations 0..n - 1 in seconds, where zero or less counts as
+    // none (positive_seconds), read once by make.
+    std::int64_t longest_travel() const { return longest_travel_; }
     // Whether every action ends no earlier when it may start later: every location's work fits
     // its one window (or takes no time). A work of length J > 0 in a window [s, e] with
     // J <= e - s, from a start t, first waits for max(t, s), where the end if done now,
@@ -108,6 +111,7 @@ private:
     std::vector<std::int64_t> fitting_start_;
     bool route_sums_fit_ = false;
     bool monotone_ = false;
+    std::int64_t longest_travel_ = 0;
 };
 
 inline void WholeSecondSchedule::work(WholeSecondState& state,

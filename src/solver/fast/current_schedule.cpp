@@ -19,13 +19,7 @@ std::optional<CurrentSchedule> CurrentSchedule::make(const TimeScheduler& schedu
     schedule.stretches_ = schedule.schedule_.route_sums_fit();
     schedule.lipschitz_ =
         schedule.stretches_ && schedule.schedule_.monotone() && !schedule.schedule_.clock().hours;
-    std::int64_t longest = 0;
-    for (std::size_t a = 0; a < n; ++a) {
-        for (std::size_t b = 0; b < n; ++b) {
-            longest = std::max(longest, positive_seconds(scheduler.duration_matrix[a][b]));
-        }
-    }
-    if (longest <= INT32_MAX) {
+    if (schedule.schedule_.longest_travel() <= INT32_MAX) {
         schedule.travel_copy_ = DenseCopy<std::int32_t>::make(n, [&](std::size_t a, std::size_t b) {
             return positive_seconds(scheduler.duration_matrix[a][b]);
         });

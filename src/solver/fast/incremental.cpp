@@ -2,6 +2,7 @@
 
 #include "error.hpp"
 #include "solver/fast/late_scan.hpp"
+#include "solver/fast/moved_behind.hpp"
 #include "solver/fast/timed_candidate.hpp"
 
 #include <algorithm>
@@ -133,7 +134,13 @@ std::size_t IncrementalEvaluator::first_improving(LocalMove move,
     // rest of current's lateness. Not better.
     const std::int64_t slack =
         current_.time_report->lateness.seconds - schedule_->before_work(i).lateness;
-    const std::size_t late = order_->first_late(move, i, from, to, slack);
+    std::size_t late = order_->first_late(move, i, from, to, slack);
+    if (late > from && current_.time_report->lateness != Duration{}) {
+        // And from the first candidate whose works put behind a later location are later than
+        // current on (the scans on time stop at their travel's bounds).
+        late = first_late_behind(
+            *schedule_, *order_, move, i, from, late, current_.time_report->lateness.seconds);
+    }
     if (late == from) {
         return to;
     }

@@ -60,6 +60,10 @@ public:
     // How far past i a walk looks before it gives up.
     static constexpr std::size_t longest_walk = 64;
 
+    // The least earliest end over current's positions p..n - 1 (INT64_MIN where one of them has
+    // none): no work that follows one of theirs ends before it.
+    std::int64_t least_end_from(std::size_t p) const { return suffix_end_[p]; }
+
 private:
     static constexpr std::int64_t no_end = INT64_MIN;
     static constexpr std::int64_t no_start = INT64_MAX;
