@@ -11,13 +11,14 @@
 
 namespace ambling_heron {
 
-// An allocator for the dense copies: a buffer of a large page or more is aligned to large pages
-// and, where the system offers them, its whole large pages are asked to be backed by them (the
-// rest of it stays on small pages, so that it takes no more memory than it holds). A new copy
-// of n^2 entries is written once in full, and on 4 KiB pages its set-up is mostly page faults
-// (one a page, each charged and zeroed by the kernel): at n = 2,000 that was most of a call's
-// set-up. Only a hint: the memory and its contents are the same either way. Smaller buffers as
-// std::allocator's.
+// An allocator for the blocks of n^2 entries, the converted matrices and the search's dense
+// copies: a buffer of a large page or more is aligned to large pages and, where the system
+// offers them, its whole large pages are asked to be backed by them (the rest of it stays on
+// small pages, so that it takes no more memory than it holds). Such a block is written once in
+// full, and on 4 KiB pages its set-up is mostly page faults (one a page, each charged and zeroed
+// by the kernel): at n = 1,000 they would be most of a call with a zero time limit. Only a hint:
+// the memory and its contents are the same either way. Smaller buffers as std::allocator's. Every
+// layer may include it.
 template <class T>
 struct LargePages {
     using value_type = T;
