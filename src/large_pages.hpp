@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
+#if __has_include(<unistd.h>)
+#include <unistd.h>
 #endif
 
 namespace ambling_heron {
@@ -61,5 +65,22 @@ struct LargePages {
         return true;
     }
 };
+
+// Gives the whole pages in [from, from + count) back to the system, for a part of a buffer that
+// is never read again before it is freed (its contents become zeros): a conversion from one
+// block into another then holds both whole for at most a chunk. Only a hint, like the one above.
+template <class T>
+void release_pages([[maybe_unused]] const T* from, [[maybe_unused]] std::size_t count) {
+#if defined(MADV_DONTNEED) && __has_include(<unistd.h>)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + count * sizeof(T)) / page * page;
+    if (first < end) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): pages of a buffer this process owns
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
+#endif
+}
 
 }  // namespace ambling_heron

@@ -20,7 +20,8 @@ TimeScheduler uniform(std::size_t n,
                       std::optional<OperationTimes> hours = std::nullopt) {
     TimeScheduler scheduler;
     scheduler.operation_times = hours;
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n, Duration::of_seconds(travel)));
+    scheduler.duration_matrix =
+        RaggedRows<Duration>(n, std::vector<Duration>(n, Duration::of_seconds(travel)));
     scheduler.job_durations.assign(n, Duration::of_seconds(job));
     scheduler.time_windows.assign(n, TimeWindows{{TimeWindow(Instant{at, 0}, Instant{at, 0})}});
     return scheduler;

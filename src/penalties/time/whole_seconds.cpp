@@ -108,11 +108,11 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
         return std::nullopt;
     }
     for (std::size_t k = 0; k < n; ++k) {
-        const auto& row = scheduler.duration_matrix[k];
+        const Duration* row = scheduler.duration_matrix[k];
         const auto& windows = scheduler.time_windows[k].windows;
-        if (row.size() < n || windows.empty() || !has_no_fraction(scheduler.job_durations[k]) ||
-            !std::all_of(
-                row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n), has_no_fraction)) {
+        if (scheduler.duration_matrix.row_size(k) < n || windows.empty() ||
+            !has_no_fraction(scheduler.job_durations[k]) ||
+            !std::all_of(row, row + n, has_no_fraction)) {
             return std::nullopt;
         }
     }
