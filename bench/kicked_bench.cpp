@@ -27,10 +27,8 @@ using bench::read_tsptw;
 RawMatrix random_distances(std::size_t n, std::mt19937_64& generator) {
     std::uniform_int_distribution<std::uint64_t> entry(1, 1000);
     RawMatrix matrix(n, std::vector<std::uint64_t>(n));
-    for (auto& row : matrix) {
-        for (auto& value : row) {
-            value = entry(generator);
-        }
+    for (auto& value : matrix.values) {
+        value = entry(generator);
     }
     return matrix;
 }

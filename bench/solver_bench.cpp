@@ -22,11 +22,9 @@ DistanceMatrix random_matrix(std::size_t n, std::uint64_t seed) {
     std::mt19937_64 generator(seed);
     std::uniform_int_distribution<std::uint64_t> entry(1, 1000);
     DistanceMatrix matrix;
-    matrix.rows.assign(n, std::vector<std::uint64_t>(n));
-    for (auto& row : matrix.rows) {
-        for (auto& value : row) {
-            value = entry(generator);
-        }
+    matrix.rows = RaggedRows<std::uint64_t>(n, std::vector<std::uint64_t>(n));
+    for (auto& value : matrix.rows.values) {
+        value = entry(generator);
     }
     return matrix;
 }
@@ -52,8 +50,8 @@ Mapped stops(std::size_t n, std::uint64_t seed, std::int64_t span, Leg leg) {
         point = {coordinate(generator), coordinate(generator)};
     }
     Mapped mapped;
-    mapped.distance.rows.assign(n, std::vector<std::uint64_t>(n));
-    mapped.scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    mapped.distance.rows = RaggedRows<std::uint64_t>(n, std::vector<std::uint64_t>(n));
+    mapped.scheduler.duration_matrix = RaggedRows<Duration>(n, std::vector<Duration>(n));
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = 0; b < n; ++b) {
             const auto [distance, seconds] = leg(
@@ -253,9 +251,9 @@ Mapped shuffled(const Mapped& mapped, std::uint64_t seed) {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::shuffle(order.begin(), order.end(), std::mt19937_64(seed));
     Mapped out;
-    out.distance.rows.assign(n, std::vector<std::uint64_t>(n));
+    out.distance.rows = RaggedRows<std::uint64_t>(n, std::vector<std::uint64_t>(n));
     out.scheduler.operation_times = mapped.scheduler.operation_times;
-    out.scheduler.duration_matrix.assign(n, std::vector<Duration>(n));
+    out.scheduler.duration_matrix = RaggedRows<Duration>(n, std::vector<Duration>(n));
     for (std::size_t a = 0; a < n; ++a) {
         for (std::size_t b = 0; b < n; ++b) {
             out.distance.rows[a][b] = mapped.distance.rows[order[a]][order[b]];

@@ -22,13 +22,13 @@ inline SolveInputs
 mapped_tsptw(const RawMatrix& times,
              const std::vector<std::pair<std::uint64_t, std::uint64_t>>& windows) {
     constexpr std::uint64_t scale = 1000;
-    const std::size_t n = times.size();
+    const std::size_t n = times.size();  // rows
     SolveInputs inputs;
     inputs.distance_matrix = times;
     RawMatrix durations = times;
     RawWindows mapped;
     for (std::size_t k = 0; k < n; ++k) {
-        for (auto& value : durations[k]) {
+        for (auto& value : durations.row(k)) {
             value *= scale;
         }
         const std::uint64_t start = monday + scale * windows[k].first;
@@ -54,10 +54,8 @@ inline SolveInputs read_tsptw(const std::string& path) {
         }
     }
     RawMatrix times(n, std::vector<std::uint64_t>(n));
-    for (auto& row : times) {
-        for (auto& value : row) {
-            in >> value;
-        }
+    for (auto& value : times.values) {
+        in >> value;
     }
     in >> word;  // TIME_WINDOW_SECTION
     std::vector<std::pair<std::uint64_t, std::uint64_t>> windows(n);

@@ -5,7 +5,7 @@ under hours (bench/end_to_end.py's late_day), given as lists and as int64 numpy 
 Prints one line per case; with --append FILE adds them to a Google Benchmark JSON file (the one
 `make bench` writes) as entries named python_zero_limit/<inputs>/<given as>, median of the
 calls, and /<suffix> after that with --suffix (`make bench` runs it once more under
-GLIBC_TUNABLES that keep freed memory in the process, as kept_memory: most of such a call is
+GLIBC_TUNABLES that keep freed memory in the process, as kept_memory: much of such a call is
 the system's faulting in of the memory that the last call gave back).
 """
 

@@ -73,6 +73,9 @@ MATRICES = {
     "None mid-row": with_entry(matrix(6, 11), 0, 4, None),
     "an Index then a negative": with_entry(with_entry(matrix(6, 12), 3, 1, Index(4)), 3, 4, -1),
     "an empty row": [[], [1, 0]],
+    "empty rows first and last": [[], [0, 1, 2], [1, 0, 3], []],
+    "a row longer than the others": [[0, 4, 2, 9, 9, 9], [3, 0, 5], [1, 6, 0]],
+    "a short row mid-matrix": [[0, 4, 2], [3], [1, 6, 0]],
 }
 
 
@@ -158,3 +161,60 @@ def test_a_row_changed_while_it_is_read_is_read_as_it_changes():
         lambda: solve([Row(mutating_row()), [3, 0, 1, 1], [1, 1, 0, 1], [4, 1, 1, 0]])
     )
     assert exact == subclass
+
+
+ROW_KINDS = {
+    "list": list,
+    "tuple": tuple,
+    "list subclass": Row,
+    "int64 array": lambda row: np.array(row, dtype=np.int64),
+    "uint8 array": lambda row: np.array(row, dtype=np.uint8),
+}
+
+
+@pytest.mark.parametrize("aliased", [False, True])
+@pytest.mark.parametrize("first", range(len(ROW_KINDS)))
+def test_rows_of_mixed_kinds_land_in_their_rows(first, aliased):
+    # Each row of one matrix a kind of its own, so that rows read by every path follow one
+    # another in the same block; aliased gives one row object several times.
+    rows = matrix(11, first, high=200)
+    if aliased:
+        rows[4] = rows[7] = rows[9] = rows[1]
+    kinds = list(ROW_KINDS.values())
+    mixed = [kinds[(first + k) % len(kinds)](row) for k, row in enumerate(rows)]
+    if aliased:
+        mixed[4] = mixed[7] = mixed[9] = mixed[1]
+    assert outcome(lambda: solve(mixed)) == outcome(lambda: solve([list(r) for r in rows]))
+
+
+def growing_rows(wrap):
+    """Rows whose first row's Index lengthens the last row past what the lengths told at first."""
+    last = [4, 1, 1]
+
+    class Grows(Index):
+        def __index__(self):
+            last.extend(range(5000))
+            return self.value
+
+    return [wrap([0, Grows(3), 1, 4]), wrap([3, 0, 1, 1]), wrap([1, 1, 0, 1]), last]
+
+
+def test_a_row_that_grows_before_it_is_read_is_read_whole():
+    exact = outcome(lambda: solve(growing_rows(list)))
+    assert exact == outcome(lambda: solve(growing_rows(Row)))
+    assert exact == outcome(lambda: solve([[0, 3, 1, 4], [3, 0, 1, 1], [1, 1, 0, 1], [4, 1, 1, 0]]))
+
+
+@pytest.mark.parametrize("given_as", ["tuples", "lists", "int64 array", "rows of arrays"])
+def test_a_matrix_past_the_reservation_allowance_keeps_its_rows(given_as):
+    # 1,100 rows of 1,100 entries hold more than the 8 MiB that lengths may reserve ahead.
+    n = 1100
+    rows = [[(a * 7 + b * 3) % 1000 for b in range(n)] for a in range(n)]
+    given = {
+        "tuples": lambda: tuple(tuple(row) for row in rows),
+        "lists": lambda: rows,
+        "int64 array": lambda: np.array(rows, dtype=np.int64),
+        "rows of arrays": lambda: [np.array(row, dtype=np.int64) for row in rows],
+    }[given_as]()
+    # The identity route reads entry k + 1 of every row k, the last row's entry 0.
+    assert solve(given, time_limit=0).distance == sum(rows[k][(k + 1) % n] for k in range(n))

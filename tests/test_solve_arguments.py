@@ -286,39 +286,53 @@ def test_lying_or_failing_len_only_sizes_the_result():
     assert solve(Lies([[0, 1], [1, 0]], None)).distance == 2
 
 
-LYING_ROWS = """
+ADDRESS_SPACE = """
     import resource
     from ambling_heron import solve
-    class Row(list):
-        def __len__(self):
-            return 2**40
-    matrix = [Row([1] * 2000) for _ in range(2000)]
     with open("/proc/self/status") as status:
         used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
     limit = used + 2**30
     resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
     try:
-        solve(matrix, duration_matrix=0)  # fails once the distance matrix is converted
+        solve(*arguments)
     except TypeError:
-        print("converted")
+        print("TypeError")
 """
+
+LARGE_MATRICES = {
+    # 2,000 rows that claim 2^40 entries each: reserving up to a cap per row took 8 MB a row,
+    # 16 GB in all, where the rows hold 32 MB. It fails once the distance matrix is converted.
+    "lengths that lie": """
+        class Row(list):
+            def __len__(self):
+                return 2**40
+        arguments = [Row([1] * 2000) for _ in range(2000)], 0
+    """,
+    # One row of a million entries given 2,000 times: 16 GB if every row counted as held,
+    # where converting the first one meets the str.
+    "one row given many times": """
+        row = [0] * 1_000_000 + ["x"]
+        arguments = ([row] * 2000,)
+    """,
+}
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="/proc and RLIMIT_AS")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="ASan maps terabytes")
-def test_lengths_that_lie_reserve_little_in_all():
-    # 2,000 rows that claim 2^40 entries each: reserving up to a cap per row took 8 MB a row,
-    # 16 GB in all, where the rows hold 32 MB. A gigabyte of address space is ample now.
+@pytest.mark.parametrize("matrix", LARGE_MATRICES)
+def test_reservations_stay_within_what_the_rows_hold(matrix):
+    # A gigabyte of address space is ample for what the rows really hold.
     import subprocess
     import textwrap
 
+    code = textwrap.dedent(LARGE_MATRICES[matrix]) + textwrap.dedent(ADDRESS_SPACE)
     done = subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(LYING_ROWS)],
+        [sys.executable, "-c", code],
         capture_output=True,
         text=True,
         timeout=120,
     )
-    assert done.stdout.strip() == "converted", done.stderr
+    assert done.stdout.strip() == "TypeError", done.stderr
 
 
 def test_sub_interpreters_are_refused():

@@ -4,10 +4,10 @@
 
 #include "py_output/arguments.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -25,17 +25,19 @@ std::uint64_t long_to_u64(PyObject* integer) {
     return value;
 }
 
-// The leading exact ints of an exact list, read into `items` (empty, and reserved for the whole
-// list or it stays empty) in one loop without the item path's calls; returns how many. Reading
-// an exact int, or failing to, runs no Python code, so the list cannot change meanwhile, and
-// each value and error is the one the item path gives (to_u64 on an exact int is long_to_u64).
-Py_ssize_t read_exact_ints(PyObject* list, std::vector<std::uint64_t>& items) {
+// The leading exact ints of an exact list, appended to `items` in one loop without the item
+// path's calls when its room holds the whole list (or none are); returns how many. Reading an
+// exact int, or failing to, runs no Python code, so the list cannot change meanwhile, and each
+// value and error is the one the item path gives (to_u64 on an exact int is long_to_u64).
+template <class Values>
+Py_ssize_t read_exact_ints(PyObject* list, Values& items) {
     const Py_ssize_t size = PyList_GET_SIZE(list);
-    if (items.capacity() < static_cast<std::size_t>(size)) {
+    const std::size_t start = items.size();
+    if (items.capacity() - start < static_cast<std::size_t>(size)) {
         return 0;  // a reservation cut short: the item path grows the vector
     }
-    items.resize(static_cast<std::size_t>(size));
-    std::uint64_t* values = items.data();
+    items.resize(start + static_cast<std::size_t>(size));
+    std::uint64_t* values = items.data() + start;
     Py_ssize_t k = 0;
     for (; k < size; ++k) {
         PyObject* item = PyList_GET_ITEM(list, k);
@@ -44,17 +46,15 @@ Py_ssize_t read_exact_ints(PyObject* list, std::vector<std::uint64_t>& items) {
         }
         values[k] = long_to_u64(item);
     }
-    items.resize(static_cast<std::size_t>(k));
+    items.resize(start + static_cast<std::size_t>(k));
     return k;
 }
 
-// Checks the object is a sequence other than str and returns its items by iteration.
-template <class Convert>
-auto to_sequence(PyObject* object,
-                 Reservations& reservations,
-                 Convert&& convert,
-                 Signals signals = Signals::wait) {
-    using Item = decltype(convert(object));
+// Checks the object is a sequence other than str, hands its reported length to `sized` (unless
+// asking for it fails), lets `fast` read the leading items of an exact list (it returns how
+// many it read), and hands every other item to `take` in order.
+template <class Sized, class Fast, class Take>
+void read_items(PyObject* object, Sized&& sized, Fast&& fast, Take&& take, Signals signals) {
     if (PyUnicode_Check(object)) {
         PyErr_SetString(PyExc_TypeError, "cannot extract a 'str' as a vector of values");
         throw PyErrorSet{};
@@ -64,49 +64,66 @@ auto to_sequence(PyObject* object,
         raise_type_error(
             PyUnicode_FromFormat("'%U' object cannot be converted to 'Sequence'", name.get()));
     }
-    std::vector<Item> items;
     const Py_ssize_t size = PySequence_Size(object);
     if (size < 0) {
         PyErr_Clear();
     } else {
-        reservations.reserve(items, size);
+        sized(size);
     }
     if (PyList_CheckExact(object)) {
-        Py_ssize_t k = 0;
-        if constexpr (std::is_same_v<Item, std::uint64_t>) {
-            k = read_exact_ints(object, items);
-        }
         // The steps of the list's own iterator, without one: the length is read again before
         // each item, since converting one may change the list.
-        for (; k < PyList_GET_SIZE(object); ++k) {
+        for (Py_ssize_t k = fast(object); k < PyList_GET_SIZE(object); ++k) {
             if (signals == Signals::between_items) {
                 check_signals();  // before the item is read: a handler may change the list
             }
             PyObject* item = PyList_GET_ITEM(object, k);
             if (PyLong_CheckExact(item)) {
                 // Converting an int, or failing to, runs no Python code that could drop it.
-                items.push_back(convert(item));
+                take(item);
             } else {
                 const PyRef held = PyRef::borrowed(item);
-                items.push_back(convert(held.get()));
+                take(held.get());
             }
         }
-    } else {
-        PyRef iterator{check(PyObject_GetIter(object))};
-        while (true) {
-            if (signals == Signals::between_items) {
-                check_signals();
-            }
-            PyRef item{PyIter_Next(iterator.get())};
-            if (!item) {
-                break;
-            }
-            items.push_back(convert(item.get()));
-        }
-        if (PyErr_Occurred()) {
-            throw PyErrorSet{};
-        }
+        return;
     }
+    PyRef iterator{check(PyObject_GetIter(object))};
+    while (true) {
+        if (signals == Signals::between_items) {
+            check_signals();
+        }
+        PyRef item{PyIter_Next(iterator.get())};
+        if (!item) {
+            break;
+        }
+        take(item.get());
+    }
+    if (PyErr_Occurred()) {
+        throw PyErrorSet{};
+    }
+}
+
+// The items of a sequence, each converted.
+template <class Convert>
+auto to_sequence(PyObject* object,
+                 Reservations& reservations,
+                 Convert&& convert,
+                 Signals signals = Signals::wait) {
+    using Item = decltype(convert(object));
+    std::vector<Item> items;
+    read_items(
+        object,
+        [&](Py_ssize_t size) { reservations.reserve(items, size); },
+        [&](PyObject* list) -> Py_ssize_t {
+            if constexpr (std::is_same_v<Item, std::uint64_t>) {
+                return read_exact_ints(list, items);
+            } else {
+                return 0;
+            }
+        },
+        [&](PyObject* item) { items.push_back(convert(item)); },
+        signals);
     reservations.produced(items);
     return items;
 }
@@ -158,28 +175,34 @@ public:
     }
     std::size_t columns() const { return static_cast<std::size_t>(view_.shape[view_.ndim - 1]); }
 
-    // Row `row`'s values, or nothing when one of them is negative: the item path refuses it.
-    std::optional<std::vector<std::uint64_t>> row(std::size_t row) const {
+    // Appends row `row`'s values to `out`, or nothing when one of them is negative (the item
+    // path refuses it); returns whether it did.
+    template <class Values>
+    bool append_row(std::size_t row, Values& out) const {
         const std::size_t count = columns();
         const char* data = static_cast<const char*>(view_.buf) +
                            row * count * static_cast<std::size_t>(view_.itemsize);
         switch (view_.itemsize) {
         case 1:
-            return is_signed_ ? read<std::int8_t>(data, count) : read<std::uint8_t>(data, count);
+            return is_signed_ ? append<std::int8_t>(data, count, out)
+                              : append<std::uint8_t>(data, count, out);
         case 2:
-            return is_signed_ ? read<std::int16_t>(data, count) : read<std::uint16_t>(data, count);
+            return is_signed_ ? append<std::int16_t>(data, count, out)
+                              : append<std::uint16_t>(data, count, out);
         case 4:
-            return is_signed_ ? read<std::int32_t>(data, count) : read<std::uint32_t>(data, count);
+            return is_signed_ ? append<std::int32_t>(data, count, out)
+                              : append<std::uint32_t>(data, count, out);
         default:
-            return is_signed_ ? read<std::int64_t>(data, count) : read<std::uint64_t>(data, count);
+            return is_signed_ ? append<std::int64_t>(data, count, out)
+                              : append<std::uint64_t>(data, count, out);
         }
     }
 
 private:
-    template <class T>
-    static std::optional<std::vector<std::uint64_t>> read(const char* data, std::size_t count) {
+    template <class T, class Values>
+    static bool append(const char* data, std::size_t count, Values& out) {
         if (reinterpret_cast<std::uintptr_t>(data) % alignof(T) != 0) {
-            return read_unaligned<T>(data, count);
+            return append_unaligned<T>(data, count, out);
         }
         const T* values = reinterpret_cast<const T*>(data);
         if constexpr (std::is_signed_v<T>) {
@@ -188,17 +211,19 @@ private:
                 seen |= values[k];
             }
             if (seen < 0) {
-                return std::nullopt;
+                return false;
             }
         }
-        return std::vector<std::uint64_t>(values, values + count);
+        out.insert(out.end(), values, values + count);
+        return true;
     }
 
     // numpy aligns the arrays it allocates, not always those made over other memory.
-    template <class T>
-    static std::optional<std::vector<std::uint64_t>> read_unaligned(const char* data,
-                                                                    std::size_t count) {
-        std::vector<std::uint64_t> values(count);
+    template <class T, class Values>
+    static bool append_unaligned(const char* data, std::size_t count, Values& out) {
+        const std::size_t start = out.size();
+        out.resize(start + count);
+        std::uint64_t* values = out.data() + start;
         T seen = 0;
         for (std::size_t k = 0; k < count; ++k) {
             T value;
@@ -208,9 +233,10 @@ private:
             values[k] = static_cast<std::uint64_t>(value);  // NOLINT(bugprone-signed-char-misuse)
         }
         if (seen < 0) {
-            return std::nullopt;
+            out.resize(start);
+            return false;
         }
-        return values;
+        return true;
     }
 
     Py_buffer view_{};
@@ -218,6 +244,13 @@ private:
     bool usable_ = false;
     bool is_signed_ = false;
 };
+
+// A 1-D buffer's values appended to `values`, released before any item path runs.
+template <class Values>
+bool append_buffer(PyObject* object, Values& values) {
+    const IntegerBuffer buffer{object, 1};
+    return buffer && buffer.append_row(0, values);
+}
 
 }  // namespace
 
@@ -284,36 +317,82 @@ std::pair<std::uint64_t, std::uint64_t> to_pair(PyObject* object) {
 }
 
 std::vector<std::uint64_t> to_u64_vector(PyObject* object, Reservations& reservations) {
-    if (const IntegerBuffer buffer{object, 1}) {
-        if (auto values = buffer.row(0)) {
-            reservations.produced(*values);
-            return std::move(*values);
-        }
+    std::vector<std::uint64_t> values;
+    if (append_buffer(object, values)) {
+        reservations.produced(values);
+        return values;
     }
     return to_sequence(object, reservations, to_u64);
 }
 
-std::vector<std::vector<std::uint64_t>> to_u64_matrix(PyObject* object,
-                                                      Reservations& reservations) {
-    const auto row = [&](PyObject* item) { return to_u64_vector(item, reservations); };
+namespace {
+
+// One row of a matrix, appended to the block as to_u64_vector converts it alone.
+void append_u64_row(PyObject* object, Reservations& reservations, RawMatrix& rows) {
+    const std::size_t start = rows.values.size();
+    if (!append_buffer(object, rows.values)) {
+        read_items(
+            object,
+            [&](Py_ssize_t size) { reservations.reserve(rows.values, size); },
+            [&](PyObject* list) { return read_exact_ints(list, rows.values); },
+            [&](PyObject* item) { rows.values.push_back(to_u64(item)); },
+            Signals::wait);
+    }
+    reservations.produced_bytes((rows.values.size() - start) * sizeof(std::uint64_t));
+    rows.end_row();
+}
+
+// The entries of an exact list's rows that are distinct exact lists: what the block will hold
+// unless converting changes them. A row given twice counts once, since an alias holds nothing
+// of its own.
+std::size_t held_entries(PyObject* list) {
+    std::vector<PyObject*> rows;
+    rows.reserve(static_cast<std::size_t>(PyList_GET_SIZE(list)));
+    for (Py_ssize_t k = 0; k < PyList_GET_SIZE(list); ++k) {
+        PyObject* row = PyList_GET_ITEM(list, k);
+        if (PyList_CheckExact(row)) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::size_t entries = 0;
+    for (PyObject* row : rows) {
+        entries += static_cast<std::size_t>(PyList_GET_SIZE(row));
+    }
+    return entries;
+}
+
+}  // namespace
+
+RawMatrix to_u64_matrix(PyObject* object, Reservations& reservations) {
+    RawMatrix rows;
     if (const IntegerBuffer buffer{object, 2}) {
-        std::vector<std::vector<std::uint64_t>> rows;
-        rows.reserve(buffer.rows());
+        Reservations::reserve_held(rows.values, buffer.rows() * buffer.columns());
+        Reservations::reserve_held(rows.starts, buffer.rows());
         for (std::size_t r = 0; r < buffer.rows(); ++r) {
             check_signals();  // as the item path does before each row
-            if (auto values = buffer.row(r)) {
-                reservations.produced(*values);
-                rows.push_back(std::move(*values));
+            if (buffer.append_row(r, rows.values)) {
+                reservations.produced_bytes(buffer.columns() * sizeof(std::uint64_t));
+                rows.end_row();
             } else {
                 // The item path for this row, which meets the same value and says why.
                 PyRef item{check(PySequence_GetItem(object, static_cast<Py_ssize_t>(r)))};
-                rows.push_back(row(item.get()));
+                append_u64_row(item.get(), reservations, rows);
             }
         }
-        reservations.produced(rows);
         return rows;
     }
-    return to_sequence(object, reservations, row, Signals::between_items);
+    if (PyList_CheckExact(object)) {
+        Reservations::reserve_held(rows.values, held_entries(object));
+    }
+    read_items(
+        object,
+        [&](Py_ssize_t size) { reservations.reserve(rows.starts, size); },
+        [](PyObject* /*list*/) { return Py_ssize_t{0}; },
+        [&](PyObject* row) { append_u64_row(row, reservations, rows); },
+        Signals::between_items);
+    return rows;
 }
 
 std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>

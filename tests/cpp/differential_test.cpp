@@ -49,16 +49,16 @@ Instance random_instance(std::mt19937_64& rng) {
     Instance instance;
     const bool huge = chance(0.05);  // sums that saturate
     const bool wide = chance(0.1);   // entries that need 32 bits, and some 64
-    instance.distance.rows = testing::square<std::uint64_t>(n, [&] {
+    auto distances = testing::square<std::uint64_t>(n, [&] {
         return huge ? (std::uint64_t{1} << 62) + static_cast<std::uint64_t>(uniform(0, 9))
                : wide
                    ? static_cast<std::uint64_t>(uniform(0, chance(0.02) ? 1LL << 40 : UINT32_MAX))
                    : static_cast<std::uint64_t>(uniform(0, chance(0.2) ? 3 : 1000));
     });
     if (chance(0.05)) {
-        auto& row = instance.distance.rows[static_cast<std::size_t>(uniform(0, n - 1))];
-        row.pop_back();
+        distances[static_cast<std::size_t>(uniform(0, n - 1))].pop_back();
     }
+    instance.distance.rows = distances;
     if (chance(0.25)) {
         return instance;
     }
@@ -68,7 +68,7 @@ Instance random_instance(std::mt19937_64& rng) {
         scheduler.operation_times = OperationTimes(TimeOfDay{uniform(0, 10) * 3600, 0},
                                                    TimeOfDay{uniform(11, 23) * 3600, 0});
     }
-    scheduler.duration_matrix = testing::square<Duration>(n, [&] {
+    auto durations = testing::square<Duration>(n, [&] {
         return Duration::of_seconds(chance(0.05) ? -uniform(1, 100) : uniform(0, 4 * 3600));
     });
     const bool short_jobs = chance(0.2);
@@ -89,16 +89,17 @@ Instance random_instance(std::mt19937_64& rng) {
         scheduler.time_windows.push_back(std::move(windows));
     }
     if (chance(0.05)) {
-        scheduler.duration_matrix[static_cast<std::size_t>(uniform(0, n - 1))].pop_back();
+        durations[static_cast<std::size_t>(uniform(0, n - 1))].pop_back();
     }
     if (chance(0.03)) {
         scheduler.job_durations.pop_back();
     }
     // Near the ends of the range (only without hours: closed nights make such a job take a
     // hundred million loop turns before it overflows).
-    if (!scheduler.operation_times && !scheduler.duration_matrix[0].empty() && chance(0.03)) {
-        scheduler.duration_matrix[0][0] = Duration::of_seconds(Duration::max_seconds / 2);
+    if (!scheduler.operation_times && !durations[0].empty() && chance(0.03)) {
+        durations[0][0] = Duration::of_seconds(Duration::max_seconds / 2);
     }
+    scheduler.duration_matrix = durations;
     instance.scheduler = std::move(scheduler);
     return instance;
 }
@@ -286,10 +287,8 @@ Instance far_instance(std::mt19937_64& rng) {
     Instance instance;
     instance.distance = random_distances(rng, n);
     if (uniform(0, 4) == 0) {
-        for (auto& row : instance.distance.rows) {
-            for (auto& entry : row) {
-                entry += std::uint64_t{1} << 40;
-            }
+        for (auto& entry : instance.distance.rows.values) {
+            entry += std::uint64_t{1} << 40;
         }
     }
     TimeScheduler scheduler;

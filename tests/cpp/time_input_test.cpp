@@ -87,7 +87,7 @@ TEST(TimeInput, DurationMatrixKeepsEveryRowAndFailsAtItsFirstEntryOutOfRange) {
     EXPECT_EQ(scheduler->duration_matrix[0][1], Duration::of_seconds(Duration::max_seconds));
     EXPECT_EQ(scheduler->duration_matrix[1][0], Duration::of_seconds(-Duration::max_seconds));
     EXPECT_EQ(scheduler->duration_matrix[1][2], Duration::of_seconds(7));
-    EXPECT_TRUE(scheduler->duration_matrix[2].empty());
+    EXPECT_EQ(scheduler->duration_matrix.row_size(2), 0U);
     // One past each bound fails, and in row order the first of them is the one reported.
     inputs.duration_matrix = RawMatrix{{0, 1}, {2, least - 1, most + 1}, {most + 2}};
     EXPECT_THROW_MSG(build_time_scheduler(inputs),

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace ambling_heron {
 namespace {
@@ -21,7 +22,8 @@ TimeScheduler uniform(std::size_t n,
                       std::optional<OperationTimes> hours = std::nullopt) {
     TimeScheduler scheduler;
     scheduler.operation_times = hours;
-    scheduler.duration_matrix.assign(n, std::vector<Duration>(n, Duration::of_seconds(travel)));
+    scheduler.duration_matrix =
+        RaggedRows<Duration>(n, std::vector<Duration>(n, Duration::of_seconds(travel)));
     scheduler.job_durations.assign(n, Duration::of_seconds(job));
     scheduler.time_windows.assign(n, TimeWindows{{TimeWindow(Instant{at, 0}, Instant{at, 0})}});
     return scheduler;
@@ -159,7 +161,8 @@ TEST(WholeSeconds, MakeReadsEveryTravelOfTheFirstColumns) {
     std::uniform_int_distribution<std::int64_t> seconds(-50, 1000);
     TimeScheduler scheduler = uniform(n, 0, 10, 0);
     std::int64_t longest = 0;
-    for (auto& row : scheduler.duration_matrix) {
+    std::vector<std::vector<Duration>> rows(n, std::vector<Duration>(n));
+    for (auto& row : rows) {
         for (Duration& travel : row) {
             travel = Duration::of_seconds(seconds(rng));
             longest = std::max(longest, travel.seconds);
@@ -167,6 +170,7 @@ TEST(WholeSeconds, MakeReadsEveryTravelOfTheFirstColumns) {
         // A column past the first n, longer than any of them and with a fraction: not read.
         row.push_back(Duration{5000, 1});
     }
+    scheduler.duration_matrix = rows;
     const std::optional<WholeSecondSchedule> schedule = WholeSecondSchedule::make(scheduler, n);
     ASSERT_TRUE(schedule);
     EXPECT_EQ(schedule->longest_travel(), longest);

@@ -1,8 +1,10 @@
 #include "penalties/time/time_input.hpp"
 
 #include "error.hpp"
+#include "large_pages.hpp"
 #include "time/instant.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace ambling_heron {
@@ -17,15 +19,22 @@ std::vector<Duration> convert_durations(const std::vector<std::uint64_t>& raw) {
     return durations;
 }
 
-// Each raw row is freed once converted: the call never holds both whole matrices, and the
-// rows converted next can take the memory that the freed ones leave.
-std::vector<std::vector<Duration>> convert_duration_matrix(RawMatrix raw) {
-    std::vector<std::vector<Duration>> matrix;
-    matrix.reserve(raw.size());
-    for (auto& row : raw) {
-        matrix.push_back(convert_durations(row));
-        std::vector<std::uint64_t>().swap(row);
+// Entry by entry in row order, so that the first value out of range is the one that fails; the
+// rows keep their lengths. The raw block is handed back a large page at a time once read: the
+// call never holds both whole matrices.
+RaggedRows<Duration> convert_duration_matrix(RawMatrix raw) {
+    RaggedRows<Duration> matrix;
+    const std::vector<std::uint64_t, LargePages<std::uint64_t>>& seconds = raw.values;
+    matrix.values.reserve(seconds.size());  // written once: no zeros first
+    constexpr std::size_t chunk = LargePages<std::uint64_t>::page / sizeof(std::uint64_t);
+    for (std::size_t from = 0; from < seconds.size(); from += chunk) {
+        const std::size_t to = std::min(from + chunk, seconds.size());
+        for (std::size_t k = from; k < to; ++k) {
+            matrix.values.push_back(Duration::from_seconds(seconds[k]));
+        }
+        release_pages(seconds.data() + from, to - from);
     }
+    matrix.starts = std::move(raw.starts);
     return matrix;
 }
 
@@ -48,7 +57,7 @@ std::vector<TimeWindows> convert_time_windows(const RawWindows& raw) {
 }  // namespace
 
 Duration TimeScheduler::travel_duration(std::size_t from, std::size_t to) const {
-    return at(at(duration_matrix, from), to);
+    return duration_matrix.at(from, to);
 }
 
 std::optional<OperationTimes> convert_operation_times(std::pair<std::uint64_t, std::uint64_t> raw) {
@@ -62,7 +71,7 @@ std::optional<OperationTimes> convert_operation_times(std::pair<std::uint64_t, s
 }
 
 std::optional<TimeScheduler> build_time_scheduler(RawTimeInputs inputs) {
-    std::optional<std::vector<std::vector<Duration>>> duration_matrix;
+    std::optional<RaggedRows<Duration>> duration_matrix;
     if (inputs.duration_matrix) {
         duration_matrix = convert_duration_matrix(std::move(*inputs.duration_matrix));
         inputs.duration_matrix.reset();

@@ -2,6 +2,7 @@
 
 #include "penalties/time/operation_times.hpp"
 #include "penalties/time/time_windows.hpp"
+#include "ragged_rows.hpp"
 #include "time/duration.hpp"
 
 #include <cstdint>
@@ -11,14 +12,14 @@
 
 namespace ambling_heron {
 
-using RawMatrix = std::vector<std::vector<std::uint64_t>>;
+using RawMatrix = RaggedRows<std::uint64_t>;
 using RawWindows = std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>;
 
 // The time inputs of one problem. Sizes are not invariants: a location index that a vector is
 // too short for fails when the schedule simulation reads it.
 struct TimeScheduler {
     std::optional<OperationTimes> operation_times;  // absent: open around the clock
-    std::vector<std::vector<Duration>> duration_matrix;
+    RaggedRows<Duration> duration_matrix;
     std::vector<Duration> job_durations;
     std::vector<TimeWindows> time_windows;
 

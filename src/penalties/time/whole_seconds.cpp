@@ -116,9 +116,9 @@ std::optional<WholeSecondSchedule> WholeSecondSchedule::make(const TimeScheduler
         return std::nullopt;
     }
     for (std::size_t k = 0; k < n; ++k) {
-        const auto& row = scheduler.duration_matrix[k];
         const auto& windows = scheduler.time_windows[k].windows;
-        if (row.size() < n || windows.empty() || !has_no_fraction(scheduler.job_durations[k])) {
+        if (scheduler.duration_matrix.row_size(k) < n || windows.empty() ||
+            !has_no_fraction(scheduler.job_durations[k])) {
             return std::nullopt;
         }
     }

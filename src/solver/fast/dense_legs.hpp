@@ -1,8 +1,8 @@
 #pragma once
 
+#include "large_pages.hpp"
 #include "local_moves/local_moves.hpp"
 #include "route.hpp"
-#include "solver/fast/large_pages.hpp"
 #include "solver/fast/leg_sums.hpp"
 
 #include <algorithm>

@@ -44,16 +44,18 @@ struct LateScan {
         if (!view.cache.stretches() && !facts(move.kind).shares_first_run) {
             return first_judged(judge, current.route.size(), move, i, from, to);
         }
-        return with_kind(move.kind, [&](auto kind) {
-            constexpr LocalMove::Kind K = decltype(kind)::value;
-            if constexpr (facts(K).shares_first_run) {
-                return first_rotated_left<OnCounts>(prefix, move, i, from, to);
-            } else if constexpr (K == LocalMove::Kind::rotate_right) {
-                return first_past_floor_apart<K, OnCounts>(*this, move, i, from, to);
-            } else {
-                return first_past_floor<K, OnCounts>(*this, move, i, from, to);
-            }
-        });
+        // The visit inline too: left to itself, the compiler may make it a call of its own.
+        return with_kind(
+            move.kind, [&](auto kind) __attribute__((always_inline)) {
+                constexpr LocalMove::Kind K = decltype(kind)::value;
+                if constexpr (facts(K).shares_first_run) {
+                    return first_rotated_left<OnCounts>(prefix, move, i, from, to);
+                } else if constexpr (K == LocalMove::Kind::rotate_right) {
+                    return first_past_floor_apart<K, OnCounts>(*this, move, i, from, to);
+                } else {
+                    return first_past_floor<K, OnCounts>(*this, move, i, from, to);
+                }
+            });
     }
 
     // The same where every candidate is judged in turn, for any judge, over a route of n

@@ -18,12 +18,12 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
         return std::nullopt;
     }
     std::uint64_t largest = 0;
-    for (const auto& row : matrix.rows) {
-        if (row.size() < n) {
+    for (std::size_t a = 0; a < n; ++a) {
+        if (matrix.rows.row_size(a) < n) {
             return std::nullopt;
         }
-        largest = std::max(
-            largest, *std::max_element(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(n)));
+        const std::uint64_t* row = matrix.rows[a];
+        largest = std::max(largest, *std::max_element(row, row + n));
     }
     return build(n,
                  largest,

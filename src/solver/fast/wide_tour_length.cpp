@@ -9,8 +9,8 @@ namespace ambling_heron {
 // The legs a move adds, as moved_total reads them (see RowLegs), from where a scan over j finds
 // them in few rows.
 struct WideTourLength::Legs {
-    const std::vector<std::vector<std::uint64_t>>& rows;  // the caller's: rows[a][b], a -> b
-    const std::uint64_t* columns;                         // [b * n + a]: the same
+    const RaggedRows<std::uint64_t>& rows;  // the caller's: rows[a][b], a -> b
+    const std::uint64_t* columns;           // [b * n + a]: the same
     std::size_t n;
     const std::array<std::vector<std::uint64_t>, largest_rotation>& skips;
 
@@ -24,8 +24,8 @@ std::optional<WideTourLength> WideTourLength::make(const DistanceMatrix& matrix)
     if (n == 0) {
         return std::nullopt;
     }
-    for (const auto& row : matrix.rows) {
-        if (row.size() < n) {
+    for (std::size_t a = 0; a < n; ++a) {
+        if (matrix.rows.row_size(a) < n) {
             return std::nullopt;
         }
     }
