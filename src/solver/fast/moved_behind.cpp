@@ -13,8 +13,10 @@ std::size_t first_late_behind(const CurrentSchedule& cache,
                               std::int64_t lateness) {
     using Kind = LocalMove::Kind;
     using State = CurrentSchedule::State;
-    if (i == 0 || move.kind == Kind::rotate_left || !cache.stretches() ||
-        cache.schedule().clock().hours) {
+    // The kinds of the header's rules alone: another kind is never cut.
+    const bool ruled =
+        move.kind == Kind::reverse || move.kind == Kind::swap || move.kind == Kind::rotate_right;
+    if (i == 0 || !ruled || !cache.stretches() || cache.schedule().clock().hours) {
         return to;
     }
     const State& before = cache.after_work(i - 1);
