@@ -7,6 +7,7 @@ the reference outcome for every input below: the same result, or the same except
 import functools
 import itertools
 import operator
+import os
 import signal
 import sys
 import time
@@ -138,6 +139,10 @@ def test_a_signal_ends_the_conversion_of_a_large_matrix(alarm, kind):
     # The distance matrix arms the timer; the duration matrix, converted next, takes a while, and
     # a job list that is no sequence fails the call once it is converted. The handler's exception
     # surfaces either way: a look between rows raises it long before the conversion would end.
+    if kind == "array" and "libasan" in os.environ.get("LD_PRELOAD", ""):
+        # An array's block is reserved whole before its first row, and ASan writes the shadow
+        # of all of it there: a cost that no look between rows can shorten.
+        pytest.skip("ASan and a block reserved whole")
     durations = np.zeros((3000, 3000), dtype="int64")
     if kind == "lists":
         durations = [[0] * 3000] * 3000
