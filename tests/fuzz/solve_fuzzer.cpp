@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -76,13 +77,14 @@ SolveInputs read_inputs(Bytes& in, bool& hours) {
     SolveInputs inputs;
     const std::size_t n = in.byte() % 9;
     const std::size_t width = n > 0 && in.byte() % 4 == 0 ? n - 1 : n;  // for short rows
-    inputs.distance_matrix.assign(n, {});
-    for (auto& row : inputs.distance_matrix) {
+    std::vector<std::vector<std::uint64_t>> distances(n);
+    for (auto& row : distances) {
         const std::size_t length = in.byte() % 8 == 0 ? width : n;
         for (std::size_t k = 0; k < length; ++k) {
             row.push_back(in.value(1000));
         }
     }
+    inputs.distance_matrix = distances;
     const std::uint8_t flags = in.byte();
     hours = (flags & 8) != 0;
     // With closed nights a duration near the range takes ~10^8 loop turns before it overflows.
@@ -93,14 +95,14 @@ SolveInputs read_inputs(Bytes& in, bool& hours) {
                                                                                  : v;
     };
     if (flags & 1) {
-        RawMatrix matrix(in.byte() % 8 == 0 ? width : n);
+        std::vector<std::vector<std::uint64_t>> matrix(in.byte() % 8 == 0 ? width : n);
         for (auto& row : matrix) {
             const std::size_t length = in.byte() % 8 == 0 ? width : n;
             for (std::size_t k = 0; k < length; ++k) {
                 row.push_back(duration());
             }
         }
-        inputs.time.duration_matrix = std::move(matrix);
+        inputs.time.duration_matrix = matrix;
     }
     if (flags & 2) {
         std::vector<std::uint64_t> jobs;
