@@ -1374,49 +1374,69 @@ long check_ruled_out(const Penalizer& penalizer,
     return ruled_out;
 }
 
+// Sums what `ruled_out_of(k, instance, penalizer, route)` rules out over `count` instances of
+// ordered windows, each with a route along its windows, kicked or shuffled (see along_windows);
+// it stops at the first instance that fails.
+template <class RuledOut>
+long over_routes_along_windows(std::mt19937_64& rng, int count, RuledOut ruled_out_of) {
+    long ruled_out = 0;
+    for (int k = 0; k < count; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        const Instance instance = ordered_windows_instance(rng);
+        const Penalizer penalizer(instance.distance, instance.scheduler);
+        const Route route = along_windows(instance.distance.row_count(), k, rng);
+        ruled_out += ruled_out_of(k, instance, penalizer, route);
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    return ruled_out;
+}
+
 // Every candidate that WindowOrder rules out is later by a full evaluation than its works before
 // i (the route's) plus the slack, for every move at every pair and slacks of 0 (current on time)
 // to ten minutes (a walk goes on from where the last call for its (move, i) stopped): over
 // routes along the windows, kicked or shuffled.
 TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
     std::mt19937_64 rng(53);
-    long ruled_out = 0;
-    for (int k = 0; k < 60; ++k) {
-        SCOPED_TRACE("instance " + std::to_string(k));
-        const Instance instance = ordered_windows_instance(rng);
-        const Penalizer penalizer(instance.distance, instance.scheduler);
-        const std::size_t n = instance.distance.row_count();
-        const Route route = along_windows(n, k, rng);
-        const auto schedule = WholeSecondSchedule::make(*instance.scheduler, n);
-        ASSERT_TRUE(schedule);
-        std::optional<WindowOrder> order = WindowOrder::make(*schedule, n);
-        if (!order) {
-            continue;
-        }
-        order->refresh(route, 0, SIZE_MAX);
-        // The lateness of the route's works before each position.
-        std::vector<std::int64_t> before(n);
-        const TimeScheduler& scheduler = *instance.scheduler;
-        WholeSecondState state{route_start(scheduler, route[0]).seconds, 0};
-        for (std::size_t p = 0; p < n; ++p) {
-            before[p] = state.lateness;
-            schedule->work(state, scheduler, route[p]);
-            if (p + 1 < n) {
-                schedule->travel(
-                    state, positive_seconds(scheduler.duration_matrix[route[p]][route[p + 1]]));
+    const long ruled_out = over_routes_along_windows(
+        rng,
+        60,
+        [&](int k, const Instance& instance, const Penalizer& penalizer, const Route& route) {
+            const std::size_t n = route.size();
+            const TimeScheduler& scheduler = *instance.scheduler;
+            const auto schedule = WholeSecondSchedule::make(scheduler, n);
+            EXPECT_TRUE(schedule);
+            std::optional<WindowOrder> order;
+            if (schedule) {
+                order = WindowOrder::make(*schedule, n);
             }
-        }
-        const std::int64_t slacks[] = {0, 1, 30, 600};
-        ruled_out += check_ruled_out(
-            penalizer,
-            route,
-            rng,
-            [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
-                const std::int64_t slack = k % 2 == 0 ? 0 : slacks[rng() % 4];
-                return std::pair{order->first_late(move, i, from, to, slack), before[i] + slack};
-            });
-        ASSERT_FALSE(HasFailure());
-    }
+            if (!order) {
+                return 0L;
+            }
+            order->refresh(route, 0, SIZE_MAX);
+            // The lateness of the route's works before each position.
+            std::vector<std::int64_t> before(n);
+            WholeSecondState state{route_start(scheduler, route[0]).seconds, 0};
+            for (std::size_t p = 0; p < n; ++p) {
+                before[p] = state.lateness;
+                schedule->work(state, scheduler, route[p]);
+                if (p + 1 < n) {
+                    schedule->travel(
+                        state, positive_seconds(scheduler.duration_matrix[route[p]][route[p + 1]]));
+                }
+            }
+            const std::int64_t slacks[] = {0, 1, 30, 600};
+            return check_ruled_out(
+                penalizer,
+                route,
+                rng,
+                [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+                    const std::int64_t slack = k % 2 == 0 ? 0 : slacks[rng() % 4];
+                    return std::pair{order->first_late(move, i, from, to, slack),
+                                     before[i] + slack};
+                });
+        });
     EXPECT_GT(ruled_out, 100'000);
     std::printf("%ld candidates ruled out by the order of windows\n", ruled_out);
 }
@@ -1427,38 +1447,38 @@ TEST(Differential, CandidatesThatTheOrderOfWindowsRulesOutAreLate) {
 // along the windows, kicked or shuffled.
 TEST(Differential, CandidatesThatWorksMovedBehindRuleOutAreLate) {
     std::mt19937_64 rng(61);
-    long ruled_out = 0;
-    for (int k = 0; k < 90; ++k) {
-        SCOPED_TRACE("instance " + std::to_string(k));
-        const Instance instance = ordered_windows_instance(rng);
-        const Penalizer penalizer(instance.distance, instance.scheduler);
-        const TimeScheduler& scheduler = *instance.scheduler;
-        const std::size_t n = instance.distance.row_count();
-        const Route route = along_windows(n, k, rng);
-        std::optional<CurrentSchedule> cache = CurrentSchedule::make(scheduler, n);
-        ASSERT_TRUE(cache);
-        std::optional<WindowOrder> order = WindowOrder::make(cache->schedule(), n);
-        if (!order) {
-            continue;
-        }
-        cache->refresh(scheduler, route, 0, SIZE_MAX);
-        order->refresh(route, 0, SIZE_MAX);
-        const std::int64_t own = penalizer.penalize(route, false).time_report->lateness.seconds;
-        ruled_out += check_ruled_out(
-            penalizer,
-            route,
-            rng,
-            [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
-                const std::int64_t asked[] = {
-                    own,
-                    0,
-                    static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(2 * own + 1))};
-                const std::int64_t lateness = asked[rng() % 3];
-                return std::pair{first_late_behind(*cache, *order, move, i, from, to, lateness),
-                                 lateness};
-            });
-        ASSERT_FALSE(HasFailure());
-    }
+    const long ruled_out = over_routes_along_windows(
+        rng,
+        90,
+        [&](int, const Instance& instance, const Penalizer& penalizer, const Route& route) {
+            const std::size_t n = route.size();
+            const TimeScheduler& scheduler = *instance.scheduler;
+            std::optional<CurrentSchedule> cache = CurrentSchedule::make(scheduler, n);
+            EXPECT_TRUE(cache);
+            std::optional<WindowOrder> order;
+            if (cache) {
+                order = WindowOrder::make(cache->schedule(), n);
+            }
+            if (!order) {
+                return 0L;
+            }
+            cache->refresh(scheduler, route, 0, SIZE_MAX);
+            order->refresh(route, 0, SIZE_MAX);
+            const std::int64_t own = penalizer.penalize(route, false).time_report->lateness.seconds;
+            return check_ruled_out(
+                penalizer,
+                route,
+                rng,
+                [&](LocalMove move, std::size_t i, std::size_t from, std::size_t to) {
+                    const std::int64_t asked[] = {
+                        own,
+                        0,
+                        static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(2 * own + 1))};
+                    const std::int64_t lateness = asked[rng() % 3];
+                    return std::pair{first_late_behind(*cache, *order, move, i, from, to, lateness),
+                                     lateness};
+                });
+        });
     EXPECT_GT(ruled_out, 50'000);
     std::printf("%ld candidates ruled out by the works moved behind\n", ruled_out);
 }
