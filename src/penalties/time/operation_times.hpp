@@ -125,11 +125,15 @@ struct OpenClock {
     std::int64_t nights_at(std::int64_t count) const { return open_quotient(count - 1); }
     std::int64_t closed_length() const { return seconds_per_day - open_length; }
 
-    // The end of an action in plain seconds since 1970.
-    std::int64_t end_seconds(std::int64_t start, std::int64_t length) const {
+    // The end of an action in plain seconds since 1970. The open clock's sum inline wherever
+    // it is called, the arithmetic of hours a call of its own.
+    [[gnu::always_inline]] std::int64_t end_seconds(std::int64_t start, std::int64_t length) const {
         if (!hours) {
             return start + length;
         }
+        return end_seconds_under_hours(start, length);
+    }
+    std::int64_t end_seconds_under_hours(std::int64_t start, std::int64_t length) const {
         const std::int64_t day = floor_div_by_positive(start, seconds_per_day);
         const std::int64_t time_of_day = start - day * seconds_per_day;
         // Open seconds from the start day's opening to the end, less one (a closed start counts
