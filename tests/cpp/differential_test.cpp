@@ -1194,6 +1194,53 @@ TEST(Differential, SwapPartnersHoldEveryImprovingSwap) {
     EXPECT_GT(improving, 10'000);
 }
 
+// One SwapPartners kept over a walk of routes, each a few exchanges of locations from the last
+// (at times none), made from any first row with a slack of 0 or now and then 3, makes the rows
+// that one made anew for the same route makes, and stops at the cap where it does: the lists it
+// keeps where a location's neighbours stayed, those it finds again, those it writes afresh in
+// turn and those it drops (past the cap, or for another slack) change nothing. Entries 0..3
+// open most slots or pass the cap; entries up to 1000 leave few pairs.
+TEST(Differential, SwapPartnersKeptOverMovesAreTheOnesMadeAnew) {
+    std::mt19937_64 rng(53);
+    long made = 0;
+    long over = 0;
+    for (int k = 0; k < 200; ++k) {
+        const auto n = static_cast<std::size_t>(5 + rng() % 60);
+        const std::uint64_t high = k % 2 == 0 ? 3 : 1000;
+        const auto copy = DenseCopy<std::uint16_t>::make(
+            n, [&](std::size_t, std::size_t) { return rng() % (high + 1); });
+        const struct {
+            const std::uint16_t* rows;
+            const std::uint16_t* columns;
+        } legs{copy.rows.data(), copy.columns.data()};
+        Route route = shuffled_route(n, rng);
+        SwapPartners kept;
+        for (int step = 0; step < 40; ++step) {
+            for (std::uint64_t m = rng() % 4; m > 0; --m) {
+                std::swap(route[rng() % n], route[rng() % n]);
+            }
+            const std::size_t first_row = step % 2 == 0 ? 0 : rng() % n;
+            const std::int64_t slack = step % 5 == 4 ? 3 : 0;
+            SwapPartners anew;
+            const bool made_anew = anew.make(legs, route, first_row, slack);
+            ASSERT_EQ(kept.make(legs, route, first_row, slack), made_anew)
+                << "n " << n << " step " << step;
+            if (!made_anew) {
+                ++over;
+                continue;
+            }
+            ++made;
+            for (std::size_t i = first_row; i < n; ++i) {
+                ASSERT_EQ(std::vector<std::uint32_t>(kept.begin(i, 0), kept.end(i)),
+                          std::vector<std::uint32_t>(anew.begin(i, 0), anew.end(i)))
+                    << "n " << n << " step " << step << " i " << i;
+            }
+        }
+    }
+    EXPECT_GT(made, 2000);
+    EXPECT_GT(over, 500);
+}
+
 // The swaps' totals of a scan over j, with i's legs read once, are moved_total's: on legs of
 // 0..1000 and on legs near 2^63, whose sums wrap.
 TEST(Differential, SwapTotalsAreTheMovedTotalsOfSwaps) {

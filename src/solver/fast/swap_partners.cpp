@@ -2,6 +2,16 @@
 
 namespace ambling_heron {
 
+void SwapPartners::compact() {
+    partners_.clear();
+    for (std::size_t y = 0; y < fitting_from_.size(); ++y) {
+        const auto first = fitting_.begin() + fitting_from_[y];
+        fitting_from_[y] = static_cast<std::uint32_t>(partners_.size());
+        partners_.insert(partners_.end(), first, first + fitting_size_[y]);
+    }
+    fitting_.swap(partners_);
+}
+
 void SwapPartners::sort_pairs(std::size_t n) {
     const std::size_t rows = n - first_row_;
     std::size_t kept = 0;

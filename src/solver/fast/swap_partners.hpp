@@ -30,9 +30,16 @@ namespace ambling_heron {
 // fit each location's slot are kept while its slot stays, so a making after a few moves costs
 // O(n + pairs), plus O(n) for each location whose neighbours changed (found on an O(n) pass).
 // A slot that more than `fitting_per_location` locations fit is open: its position is paired
-// with every other. Memory: O(n) and the pairs, at most `pairs_per_location` a location, past
-// which (a route far from a local optimum, where most pairs pass) the making stops and the scan
-// judges every candidate.
+// with every other. Past `pairs_per_location` pairs a location (a route far from a local
+// optimum, where most pairs pass) the making stops and the scan judges every candidate.
+//
+// Memory: about 23 bytes a location and two buffers of 4-byte entries. One holds the lists,
+// each location's found list added at its end, until the lists left behind pass n entries: then
+// the lists kept are written in turn into the other, and the two change places (each such pass,
+// O(n) and the lists, follows at least n / 65 findings of O(n) each). The other holds the pairs
+// (rows in turn). Each buffer is reserved once for the most it may hold, and its pages take
+// memory only as they are written: at 2,000 locations, from a random route to a local optimum,
+// the lists reached about 10,500 entries and the pairs about 10,900.
 class SwapPartners {
 public:
     static constexpr std::size_t pairs_per_location = 16;
@@ -114,17 +121,26 @@ public:
     bool make(const Legs& legs, const Route& r, std::size_t first_row, std::int64_t slack);
 
 private:
-    // A location's slot: the locations before and after it, and the slack of the test.
+    // A location's slot: the locations before and after it (the slack of its test is the
+    // lists').
     struct Slot {
-        std::size_t before;
-        std::size_t after;
-        std::int64_t slack;
+        std::uint32_t before;
+        std::uint32_t after;
         friend bool operator==(const Slot&, const Slot&) = default;
     };
-    // Finds the locations that fit y's slot, into fitting_[y], or opens it when more than
-    // fitting_per_location do.
+    static constexpr std::uint32_t no_location = UINT32_MAX;
+    // The most entries either buffer holds: the lists (the cap kept from earlier routes, the cap
+    // and one slot's more found anew, n and one slot's left behind, and one slot's being found)
+    // or the pairs (the cap and one).
+    static std::size_t most_entries(std::size_t n) {
+        return (2 * pairs_per_location + 1) * n + 3 * (fitting_per_location + 1);
+    }
+    // Finds the locations that fit y's slot, added at the end of fitting_, or opens it when more
+    // than fitting_per_location do.
     template <class Legs>
     void find_fitting(const Legs& legs, std::size_t y, const Slot& slot);
+    // Writes the lists kept in turn into partners_, which then changes places with fitting_.
+    void compact();
     // Calls visit(row - first_row, partner) for every pair of the rows made, some twice, with
     // (0, n - 1) once more.
     template <class Visit>
@@ -139,17 +155,20 @@ private:
     std::int64_t slack_ = 0;
     std::vector<std::uint32_t> position_;  // of each location in r
     std::vector<std::uint8_t> fits_;       // per location, whether it fits the slot at hand
-    std::vector<std::uint32_t> found_;     // the locations found to fit it
-    // Per location, the locations that fit its slot as it was when they were found, which
-    // stay while its slot does: a route changed by a few moves keeps most.
-    std::vector<std::vector<std::uint32_t>> fitting_;
+    // Per location, the locations that fit its slot as it was when they were found, which stay
+    // while its slot does: a route changed by a few moves keeps most. Location y's are the
+    // fitting_size_[y] entries of fitting_ from fitting_from_[y] on, found with the slack
+    // fitting_slack_ (the slots' own); kept_ entries in all.
+    std::vector<std::uint32_t> fitting_;
+    std::vector<std::uint32_t> fitting_from_;
+    std::vector<std::uint8_t> fitting_size_;
+    std::size_t kept_ = 0;
+    std::int64_t fitting_slack_ = 0;
     std::vector<Slot> slots_;
-    std::size_t kept_ = 0;  // locations in all the lists
     // Per location, whether its slot is open: so many locations fit it that its position is
     // paired with every other one instead.
     std::vector<std::uint8_t> open_;
     std::vector<std::uint32_t> offsets_;  // rows first_row.. into partners_
-    std::vector<std::uint32_t> next_;     // each row's next place while sorting
     std::vector<std::uint32_t> partners_;
 };
 
@@ -163,45 +182,51 @@ bool SwapPartners::make(const Legs& legs,
     first_row_ = first_row;
     slack_ = slack;
     const std::size_t cap = pairs_per_location * n;
-    if (fitting_.size() != n || kept_ > cap) {
+    const std::int64_t t = slack > 0 ? (slack + 1) / 2 : 0;
+    if (fitting_from_.size() != n || kept_ > cap || t != fitting_slack_) {
         // Lists kept from earlier routes are dropped once they pass the cap: at most about
         // twice the cap stay.
-        fitting_.assign(n, {});
-        slots_.assign(n, Slot{SIZE_MAX, SIZE_MAX, -1});
-        open_.assign(n, 0);
+        fitting_.clear();
+        fitting_.reserve(most_entries(n));
+        partners_.reserve(most_entries(n));
+        fitting_from_.assign(n, 0);
+        fitting_size_.assign(n, 0);
         kept_ = 0;
+        fitting_slack_ = t;
+        slots_.assign(n, Slot{no_location, no_location});
+        open_.assign(n, 0);
     }
     position_.resize(n);
     for (std::size_t p = 0; p < n; ++p) {
         position_[r[p]] = static_cast<std::uint32_t>(p);
     }
     fits_.resize(n);
-    const std::size_t rows = n - first_row;
-    const std::int64_t t = slack > 0 ? (slack + 1) / 2 : 0;
-    // The slots' locations, then the pairs counted by row (stopping past the cap), then
-    // written in a counting sort by row.
-    offsets_.assign(rows + 1, 0);
+    // The slots' locations, then the pairs counted by row (stopping past the cap), then written
+    // in a counting sort by row, each row from its end (so that offsets_ ends as the rows'
+    // starts).
     std::size_t total = 0;
     for (std::size_t p = first_row; p < n; ++p) {
         const std::size_t y = r[p];
-        const Slot slot{r[p == 0 ? n - 1 : p - 1], r[p + 1 == n ? 0 : p + 1], t};
+        const Slot slot{static_cast<std::uint32_t>(r[p == 0 ? n - 1 : p - 1]),
+                        static_cast<std::uint32_t>(r[p + 1 == n ? 0 : p + 1])};
         if (!(slot == slots_[y])) {
             find_fitting(legs, y, slot);
         }
-        total += open_[y] != 0 ? n : fitting_[y].size();
+        total += open_[y] != 0 ? n : fitting_size_[y];
         if (total > cap) {
             over_ = true;
             return false;
         }
     }
-    each_pair(r, [&](std::size_t row, std::size_t) { ++offsets_[row + 1]; });
-    for (std::size_t k = 0; k < rows; ++k) {
-        offsets_[k + 1] += offsets_[k];
+    const std::size_t rows = n - first_row;
+    offsets_.assign(rows + 1, 0);
+    each_pair(r, [&](std::size_t row, std::size_t) { ++offsets_[row]; });
+    for (std::size_t k = 1; k <= rows; ++k) {
+        offsets_[k] += offsets_[k - 1];
     }
     partners_.resize(offsets_[rows]);
-    next_.assign(offsets_.begin(), offsets_.end() - 1);
     each_pair(r, [&](std::size_t row, std::size_t q) {
-        partners_[next_[row]++] = static_cast<std::uint32_t>(q);
+        partners_[--offsets_[row]] = static_cast<std::uint32_t>(q);
     });
     sort_pairs(n);
     made_ = true;
@@ -225,8 +250,10 @@ void SwapPartners::each_pair(const Route& r, Visit visit) const {
             }
             continue;
         }
-        for (const std::uint32_t x : fitting_[y]) {
-            add(position_[x]);
+        const std::uint32_t* first = fitting_.data() + fitting_from_[y];
+        const std::uint32_t* last = first + fitting_size_[y];
+        for (const std::uint32_t* x = first; x != last; ++x) {
+            add(position_[*x]);
         }
     }
     if (first_row == 0) {
@@ -237,12 +264,16 @@ void SwapPartners::each_pair(const Route& r, Visit visit) const {
 template <class Legs>
 void SwapPartners::find_fitting(const Legs& legs, std::size_t y, const Slot& slot) {
     const std::size_t n = position_.size();
-    std::vector<std::uint32_t>& fitting = found_;
-    fitting.clear();
+    kept_ -= fitting_size_[y];
+    fitting_size_[y] = 0;
+    if (fitting_.size() - kept_ > n) {
+        compact();
+    }
+    const std::size_t first = fitting_.size();
     const std::size_t a = slot.before;
     const std::size_t b = slot.after;
     const std::int64_t bound = static_cast<std::int64_t>(legs.rows[a * n + y]) +
-                               static_cast<std::int64_t>(legs.rows[y * n + b]) + slot.slack;
+                               static_cast<std::int64_t>(legs.rows[y * n + b]) + fitting_slack_;
     if (bound > 0) {
         using Entry = std::remove_cvref_t<decltype(*legs.rows)>;
         // Two entries' sum, wide enough; 32 bits for 16-bit entries, so that the pass
@@ -256,26 +287,28 @@ void SwapPartners::find_fitting(const Legs& legs, std::size_t y, const Slot& slo
             fits[x] = static_cast<Sum>(out_of_a[x]) + static_cast<Sum>(into_b[x]) < limit;
         }
         // Eight flags at a time: few locations fit. Up to one more than may be kept.
+        const std::size_t last = first + fitting_per_location;
         std::size_t x = 0;
-        for (; x + 8 <= n && fitting.size() <= fitting_per_location; x += 8) {
+        for (; x + 8 <= n && fitting_.size() <= last; x += 8) {
             std::uint64_t word = 0;
             std::memcpy(&word, fits + x, sizeof word);
             for (; word != 0; word &= word - 1) {
-                fitting.push_back(static_cast<std::uint32_t>(x + __builtin_ctzll(word) / 8));
+                fitting_.push_back(static_cast<std::uint32_t>(x + __builtin_ctzll(word) / 8));
             }
         }
-        for (; x < n && fitting.size() <= fitting_per_location; ++x) {
+        for (; x < n && fitting_.size() <= last; ++x) {
             if (fits[x] != 0) {
-                fitting.push_back(static_cast<std::uint32_t>(x));
+                fitting_.push_back(static_cast<std::uint32_t>(x));
             }
         }
     }
-    open_[y] = fitting.size() > fitting_per_location ? 1 : 0;
-    // Exactly as long as it is: a list kept while its slot stays holds no more memory.
-    kept_ -= fitting_[y].size();
-    fitting_[y] = open_[y] != 0 ? std::vector<std::uint32_t>()
-                                : std::vector<std::uint32_t>(fitting.begin(), fitting.end());
-    kept_ += fitting_[y].size();
+    open_[y] = fitting_.size() > first + fitting_per_location ? 1 : 0;
+    if (open_[y] != 0) {
+        fitting_.resize(first);
+    }
+    fitting_from_[y] = static_cast<std::uint32_t>(first);
+    fitting_size_[y] = static_cast<std::uint8_t>(fitting_.size() - first);
+    kept_ += fitting_size_[y];
     slots_[y] = slot;
 }
 
