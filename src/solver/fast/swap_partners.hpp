@@ -162,6 +162,7 @@ private:
     std::vector<std::uint32_t> fitting_;
     std::vector<std::uint32_t> fitting_from_;
     std::vector<std::uint8_t> fitting_size_;
+    static_assert(fitting_per_location < UINT8_MAX, "a list's length fits fitting_size_");
     std::size_t kept_ = 0;
     std::int64_t fitting_slack_ = 0;
     std::vector<Slot> slots_;
