@@ -289,14 +289,23 @@ def test_ctrl_c_reaches_the_recording_of_a_long_schedule():
     whole = time.monotonic() - started
     previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     delay = whole / 3
-    sender = subprocess.Popen(["sh", "-c", f"sleep {delay:.3f}; kill -INT {os.getpid()}"])
-    started = time.monotonic()
+    # The shell is up before the call starts, so that only the sleep stands between the go and
+    # the signal: a shell started on a loaded machine took longer than the call.
+    script = f"echo ready; read go; sleep {delay:.3f}; kill -INT {os.getpid()}"
+    sender = subprocess.Popen(
+        ["sh", "-c", script], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
+    )
     try:
+        assert sender.stdout is not None and sender.stdin is not None
+        assert sender.stdout.readline() == "ready\n"
+        sender.stdin.write("go\n")
+        sender.stdin.flush()
+        started = time.monotonic()
         with pytest.raises(KeyboardInterrupt):
             solve(**inputs)
     finally:
         sender.wait()
         signal.signal(signal.SIGINT, previous)
-    # Shell start-up delays the signal a little; a recording that looks for it ends soon after.
+    # A recording that looks for the signal ends soon after it.
     assert time.monotonic() - started < delay + (whole - delay) / 2
     assert solve(**{**inputs, "job_durations": [10]}).working_time == 10
