@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace ambling_heron {
 template <class Visit>
@@ -17,18 +18,17 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
     if (n == 0) {
         return std::nullopt;
     }
-    std::uint64_t largest = 0;
     for (std::size_t a = 0; a < n; ++a) {
         if (matrix.rows.row_size(a) < n) {
             return std::nullopt;
         }
-        const std::uint64_t* row = matrix.rows[a];
-        largest = std::max(largest, *std::max_element(row, row + n));
     }
-    return build(n,
-                 largest,
-                 copies ? Copies::own : Copies::none,
-                 [&](std::size_t a, std::size_t b) -> std::uint64_t { return matrix.rows[a][b]; });
+    const auto row = [&](std::size_t a) { return matrix.rows[a]; };
+    if (!copies) {
+        return build(n, largest_entry(n, row), Copies::none, nullptr);
+    }
+    OwnCopy own = OwnCopy::make(n, row);
+    return build(n, own.largest, Copies::own, &own);
 }
 
 std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& legs) {
@@ -36,9 +36,6 @@ std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& l
     if (n == 0) {
         return std::nullopt;
     }
-    const auto leg = [&](std::size_t a, std::size_t b) {
-        return static_cast<std::uint64_t>(legs.rows[a * n + b]);
-    };
     std::uint64_t largest = 0;
     for (std::size_t k = 0; k < n * n; ++k) {
         if (legs.rows[k] < 0) {
@@ -46,16 +43,15 @@ std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& l
         }
         largest = std::max(largest, static_cast<std::uint64_t>(legs.rows[k]));
     }
-    std::optional<TourLength> length = build(n, largest, Copies::callers, leg);
+    std::optional<TourLength> length = build(n, largest, Copies::callers, nullptr);
     if (length && length->exact_) {
         length->least_ = LeastLegs::of(legs);
     }
     return length;
 }
 
-template <class Leg>
 std::optional<TourLength>
-TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) {
+TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, OwnCopy* own) {
     TourLength length;
     length.n_ = n;
     std::uint64_t bound = 0;
@@ -67,7 +63,7 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         return length;
     }
     if (copies == Copies::own) {
-        length.copies_ = DenseDistances::make(n, largest, bound, leg);
+        length.copies_ = std::move(own->copies);
         length.dense_ = !length.copies_.empty();
         if (!length.dense_) {
             return length;
@@ -75,7 +71,7 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         for (std::size_t k = 1; k <= largest_rotation; ++k) {
             length.skips_[k - 1].resize(n);
         }
-        length.least_ = length.copies_.visit([](const auto& copy) { return LeastLegs::of(copy); });
+        length.least_ = std::move(own->least);
     }
     const std::size_t blocks = (n + floor_block - 1) / floor_block;
     for (std::size_t kind = 0; kind < floor_kinds; ++kind) {

@@ -7,6 +7,7 @@
 #include "solver/fast/dense_legs.hpp"
 #include "solver/fast/least_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
+#include "solver/fast/own_copy.hpp"
 #include "solver/fast/swap_partners.hpp"
 
 #include <array>
@@ -77,9 +78,9 @@ private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
     // the caller's (a DenseCopy given at every call).
     enum class Copies { none, own, callers };
-    template <class Leg>
+    // With own copies, `own` is taken over.
     static std::optional<TourLength>
-    build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg);
+    build(std::size_t n, std::uint64_t largest, Copies copies, OwnCopy* own);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
     // On its own copy: current's legs that skip positions, the sums, and the floors stale.
