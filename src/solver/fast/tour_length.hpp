@@ -118,8 +118,10 @@ private:
     std::int64_t forward_legs(const Legs& legs, std::size_t a, std::size_t b) const {
         return static_cast<std::int64_t>(sums(legs).between(a, b));
     }
-    template <class Legs>
-    std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
+    // Inline where it is read: a scan asks it of every candidate past its floor.
+    template <class Legs, class Joins>
+    [[gnu::always_inline]] std::int64_t floor_at(
+        const Legs& legs, const Route& r, LocalMove move, std::size_t j, const Joins& joins) const;
     // Makes the floors of `kind` up to the end of `block` where they are stale, and gives the
     // block's least. Inline where they are made: a scan asks it of every block.
     template <LocalMove::Kind K, class Legs>
