@@ -215,9 +215,8 @@ std::size_t TourLength::scan(const Legs& legs,
                              std::size_t to,
                              const Second& judge) {
     const std::uint64_t total = sums(legs).forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
-    // How far below current's tour a candidate's must stay: none on distances, where `distance`
-    // is current's, and one second for travel that may tie. A bound at or above it rules out, and
-    // a candidate's exact change below it is a tour shorter than `distance` (both exact).
+    // How far below current's tour a candidate's must stay: none on distances, one second for
+    // travel that may tie. A bound at or above it rules out; an exact change below it improves.
     const auto slack = static_cast<std::int64_t>(distance - total);
     const ScanOf<Legs, Second> of{legs, r, distance, total, slack, judge};
     // One loop per kind of move, so that each is compiled for its own legs.
@@ -227,10 +226,9 @@ std::size_t TourLength::scan(const Legs& legs,
 }
 
 // Where the floors cover the pairs, blocks whose least floor shows no improving candidate are
-// passed over, and in the others only the candidates whose own floor allows it are judged, on
-// their exact change (moved_total's less current's total, as own_change and floor_at give it
-// with the joining legs read at i: a few reads where moved_total takes many): in order, so the
-// first improving j is the one judging each candidate finds.
+// passed over; in the others the candidates their floors let through are judged on their exact
+// change (own_change and floor_at with the legs read at i, a few reads where moved_total takes
+// many), in order: the first improving j is the one judging each candidate finds.
 template <LocalMove::Kind K, class Legs, class Second>
 [[gnu::always_inline]] inline std::size_t TourLength::scan_kind(const ScanOf<Legs, Second>& of,
                                                                 std::size_t amount,
@@ -275,12 +273,13 @@ template <LocalMove::Kind K, class Legs, class Second>
                 j = block_end;
                 continue;
             }
-            const std::int64_t* floors = floors_[kind_index].data();
-            for (; j < block_end; ++j) {
-                if (own + floors[j] < 0 &&
-                    of.judged(own + floor_at(of.legs, of.r, fixed, j, at_i) < 0, j)) {
-                    return j;
-                }
+            static_assert(floor_block == 32, "first_let_through's blocks");
+            const auto takes = [&](std::size_t at) __attribute__((always_inline)) {
+                return of.judged(own + floor_at(of.legs, of.r, fixed, at, at_i) < 0, at);
+            };
+            if ((j = first_let_through<std::is_same_v<Second, TakesAll>>(
+                     floors_[kind_index].data(), j, block_end, own, takes)) < block_end) {
+                return j;
             }
         }
     }

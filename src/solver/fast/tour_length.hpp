@@ -5,6 +5,7 @@
 #include "route.hpp"
 #include "solver/fast/candidate.hpp"
 #include "solver/fast/dense_legs.hpp"
+#include "solver/fast/floor_mask.hpp"
 #include "solver/fast/least_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
 #include "solver/fast/own_copy.hpp"
