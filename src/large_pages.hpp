@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -58,6 +60,18 @@ struct LargePages {
             return;
         }
         std::free(memory);
+    }
+
+    // A vector sized by resize() or made with a count is left as its writer fills it: every
+    // such block is written in full before it is read, and zeros written first would be a
+    // pass of their own (and its page faults). Constructions with values are as usual.
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
     }
 
     template <class U>

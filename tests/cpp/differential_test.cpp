@@ -5,6 +5,7 @@
 #include "solver/fast/current_schedule.hpp"
 #include "solver/fast/leg_sums.hpp"
 #include "solver/fast/moved_behind.hpp"
+#include "solver/fast/own_copy.hpp"
 #include "solver/fast/rotation_prefix.hpp"
 #include "solver/fast/swap_partners.hpp"
 #include "solver/fast/timed_candidate.hpp"
@@ -1142,6 +1143,52 @@ TEST(Differential, TimedScansStopWhereJudgingEachCandidateDoes) {
     std::printf("%ld accepted moves on timed scans, %ld scans on time\n",
                 scanned.accepted,
                 scanned.on_time);
+}
+
+// The one-pass copy of a matrix's first n columns is the copy, least legs and largest entry that
+// their own passes give: across bands of rows (64) and off them, on rows longer than n, with
+// entries up to 2^16 - 1; none where an entry of the first n columns needs more, wherever it
+// lies, and none for n < 2.
+TEST(Differential, NarrowedCopyIsTheDenseCopyWithItsLeastLegs) {
+    std::mt19937_64 rng(53);
+    for (const std::size_t n : {1, 2, 3, 63, 64, 65, 130}) {
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE("n " + std::to_string(n) + " k " + std::to_string(k));
+            const std::uint64_t high = k % 2 == 0 ? 1000 : UINT16_MAX;
+            std::vector<std::vector<std::uint64_t>> rows(n);
+            for (auto& row : rows) {
+                row.resize(n + rng() % 3);
+                for (auto& entry : row) {
+                    entry = rng() % (high + 1);
+                }
+            }
+            // Past the first n columns, an entry that fits no 16 bits is never read.
+            rows[rng() % n].push_back(UINT16_MAX + 1);
+            const RaggedRows<std::uint64_t> matrix(rows);
+            const auto row = [&](std::size_t a) { return matrix[a]; };
+            const auto made = NarrowedCopy<std::uint16_t>::make(n, row);
+            ASSERT_EQ(made.has_value(), n >= 2);
+            if (!made) {
+                continue;
+            }
+            const auto copy = DenseCopy<std::uint16_t>::make(
+                n, [&](std::size_t a, std::size_t b) { return matrix[a][b]; });
+            const LeastLegs least = LeastLegs::of(copy);
+            std::uint64_t largest = 0;
+            for (std::size_t a = 0; a < n; ++a) {
+                largest = std::max(largest, *std::max_element(matrix[a], matrix[a] + n));
+            }
+            EXPECT_TRUE(made->copy.rows == copy.rows);
+            EXPECT_TRUE(made->copy.columns == copy.columns);
+            EXPECT_EQ(made->least.out, least.out);
+            EXPECT_EQ(made->least.in, least.in);
+            EXPECT_EQ(made->largest, largest);
+            rows[rng() % n][rng() % n] = UINT16_MAX + 1;
+            EXPECT_FALSE(NarrowedCopy<std::uint16_t>::make(n, [&](std::size_t a) {
+                             return rows[a].data();
+                         }).has_value());
+        }
+    }
 }
 
 // Every swap that gives a tour shorter than current's plus a slack is among the partners that

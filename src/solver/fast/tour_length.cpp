@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace ambling_heron {
 template <class Visit>
@@ -17,18 +18,17 @@ std::optional<TourLength> TourLength::make(const DistanceMatrix& matrix, bool co
     if (n == 0) {
         return std::nullopt;
     }
-    std::uint64_t largest = 0;
     for (std::size_t a = 0; a < n; ++a) {
         if (matrix.rows.row_size(a) < n) {
             return std::nullopt;
         }
-        const std::uint64_t* row = matrix.rows[a];
-        largest = std::max(largest, *std::max_element(row, row + n));
     }
-    return build(n,
-                 largest,
-                 copies ? Copies::own : Copies::none,
-                 [&](std::size_t a, std::size_t b) -> std::uint64_t { return matrix.rows[a][b]; });
+    const auto row = [&](std::size_t a) { return matrix.rows[a]; };
+    if (!copies) {
+        return build(n, largest_entry(n, row), Copies::none, nullptr);
+    }
+    OwnCopy own = OwnCopy::make(n, row);
+    return build(n, own.largest, Copies::own, &own);
 }
 
 std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& legs) {
@@ -36,9 +36,6 @@ std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& l
     if (n == 0) {
         return std::nullopt;
     }
-    const auto leg = [&](std::size_t a, std::size_t b) {
-        return static_cast<std::uint64_t>(legs.rows[a * n + b]);
-    };
     std::uint64_t largest = 0;
     for (std::size_t k = 0; k < n * n; ++k) {
         if (legs.rows[k] < 0) {
@@ -46,16 +43,15 @@ std::optional<TourLength> TourLength::make_over(const DenseCopy<std::int32_t>& l
         }
         largest = std::max(largest, static_cast<std::uint64_t>(legs.rows[k]));
     }
-    std::optional<TourLength> length = build(n, largest, Copies::callers, leg);
+    std::optional<TourLength> length = build(n, largest, Copies::callers, nullptr);
     if (length && length->exact_) {
         length->least_ = LeastLegs::of(legs);
     }
     return length;
 }
 
-template <class Leg>
 std::optional<TourLength>
-TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) {
+TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, OwnCopy* own) {
     TourLength length;
     length.n_ = n;
     std::uint64_t bound = 0;
@@ -67,7 +63,7 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         return length;
     }
     if (copies == Copies::own) {
-        length.copies_ = DenseDistances::make(n, largest, bound, leg);
+        length.copies_ = std::move(own->copies);
         length.dense_ = !length.copies_.empty();
         if (!length.dense_) {
             return length;
@@ -75,7 +71,7 @@ TourLength::build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg) 
         for (std::size_t k = 1; k <= largest_rotation; ++k) {
             length.skips_[k - 1].resize(n);
         }
-        length.least_ = length.copies_.visit([](const auto& copy) { return LeastLegs::of(copy); });
+        length.least_ = std::move(own->least);
     }
     const std::size_t blocks = (n + floor_block - 1) / floor_block;
     for (std::size_t kind = 0; kind < floor_kinds; ++kind) {
@@ -134,30 +130,32 @@ std::uint64_t TourLength::candidate_distance(const DistanceMatrix& matrix,
 }
 
 // The parts of the change at (i, j) that depend on j alone, with each leg between i's locations
-// and j's at its least (see floor_block); derived from moved_total for the pairs a floor covers:
-// j + 1 < n, and a segment long enough that the move's legs are its generic ones. Rotations
-// to the left by 1, 2 and 3 share their floors, so a floor may not depend on the amount.
-template <class Legs>
-std::int64_t
-TourLength::floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const {
+// and j's as `joins` gives it: at its least, a floor (see floor_block); at i, the exact rest of
+// the change. Derived from moved_total for the pairs a floor covers: j + 1 < n, and a segment
+// long enough that the move's legs are its generic ones. Rotations to the left by 1, 2 and 3
+// share their floors, so a floor may not depend on the amount.
+template <class Legs, class Joins>
+[[gnu::always_inline]] inline std::int64_t TourLength::floor_at(
+    const Legs& legs, const Route& r, LocalMove move, std::size_t j, const Joins& joins) const {
     if (j + 1 >= n_ || (move.kind == LocalMove::Kind::rotate_right && j < move.amount)) {
         return no_floor;
     }
     const std::int64_t out_of_j =
-        least_.out[r[j]] - forward_legs(legs, j, j + 1);  // j -> j + 1 replaced
+        joins.into_first(r[j]) - forward_legs(legs, j, j + 1);  // j -> j + 1 replaced
     switch (move.kind) {
     case LocalMove::Kind::reverse:
         // Legs before -> r[j] and r[i] -> r[j + 1]; the inside reversed up to j.
-        return least_.in[r[j]] + least_.in[r[j + 1]] - forward_legs(legs, j, j + 1) +
+        return joins.from_before(r[j]) + joins.from_first(r[j + 1]) - forward_legs(legs, j, j + 1) +
                (static_cast<std::int64_t>(sums(legs).backward[j]) -
                 static_cast<std::int64_t>(sums(legs).forward[j]));
     case LocalMove::Kind::rotate_left:
         // Legs r[j] -> r[i] and r[i + k - 1] -> r[j + 1].
-        return out_of_j + least_.in[r[j + 1]];
+        return out_of_j + joins.from_prefix_end(r[j + 1]);
     case LocalMove::Kind::rotate_right: {
         // Legs r[j] -> r[i] and before -> r[j - k + 1]; r[j - k] -> r[j + 1] skips k.
         const std::size_t k = move.amount;
-        return out_of_j + least_.in[r[j - k + 1]] + static_cast<std::int64_t>(legs.skip(k, j - k)) -
+        return out_of_j + joins.from_before(r[j - k + 1]) +
+               static_cast<std::int64_t>(legs.skip(k, j - k)) -
                forward_legs(legs, j - k, j - k + 1);
     }
     case LocalMove::Kind::swap:
@@ -174,7 +172,7 @@ template <LocalMove::Kind K, class Legs>
     for (std::size_t& b = floors_made_[kind]; b <= block; ++b) {
         std::int64_t least = no_floor;
         for (std::size_t j = b * floor_block; j < std::min(n_, (b + 1) * floor_block); ++j) {
-            floors[j] = floor_at(legs, r, move, j);
+            floors[j] = floor_at(legs, r, move, j, LeastJoins{least_});
             least = std::min(least, floors[j]);
         }
         block_floors_[kind][b] = least;
@@ -217,12 +215,9 @@ std::size_t TourLength::scan(const Legs& legs,
                              std::size_t to,
                              const Second& judge) {
     const std::uint64_t total = sums(legs).forward[n_ - 1] + legs.from(r[n_ - 1], r[0]);
-    // How far below current's tour a candidate's must stay: none on distances, where `distance`
-    // is current's, and one second for travel that may tie. A bound at or above it rules out.
-    std::int64_t slack = 0;
-    if constexpr (!std::is_same_v<Second, TakesAll>) {
-        slack = static_cast<std::int64_t>(distance - total);
-    }
+    // How far below current's tour a candidate's must stay: none on distances, one second for
+    // travel that may tie. A bound at or above it rules out; an exact change below it improves.
+    const auto slack = static_cast<std::int64_t>(distance - total);
     const ScanOf<Legs, Second> of{legs, r, distance, total, slack, judge};
     // One loop per kind of move, so that each is compiled for its own legs.
     return with_kind(move.kind, [&](auto kind) {
@@ -231,8 +226,9 @@ std::size_t TourLength::scan(const Legs& legs,
 }
 
 // Where the floors cover the pairs, blocks whose least floor shows no improving candidate are
-// passed over, and in the others only the candidates whose own floor allows it are judged: in
-// order, so the first improving j is the one judging each candidate finds.
+// passed over; in the others the candidates their floors let through are judged on their exact
+// change (own_change and floor_at with the legs read at i, a few reads where moved_total takes
+// many), in order: the first improving j is the one judging each candidate finds.
 template <LocalMove::Kind K, class Legs, class Second>
 [[gnu::always_inline]] inline std::size_t TourLength::scan_kind(const ScanOf<Legs, Second>& of,
                                                                 std::size_t amount,
@@ -240,14 +236,11 @@ template <LocalMove::Kind K, class Legs, class Second>
                                                                 std::size_t from,
                                                                 std::size_t to) {
     const LocalMove fixed{K, amount};
-    const auto shorter = [&](std::size_t j) __attribute__((always_inline)) {
-        return of.shorter(sums(of.legs), fixed, i, j);
-    };
     std::size_t j = from;
     // Whether some j before `end` improves, judging each in turn; j stops there.
     const auto plain = [&](std::size_t end) __attribute__((always_inline)) {
         for (; j < end; ++j) {
-            if (shorter(j)) {
+            if (of.shorter(sums(of.legs), fixed, i, j)) {
                 return true;
             }
         }
@@ -271,6 +264,7 @@ template <LocalMove::Kind K, class Legs, class Second>
     const std::size_t covered_to = std::min(to, n_ - 1);
     if (j < covered_to) {
         const std::int64_t own = own_change(of.legs, of.r, fixed, i) - of.slack;
+        const JoinsAt<Legs> at_i(of.legs, of.r, fixed, i);
         const std::size_t kind_index = floor_set(fixed);
         while (j < covered_to) {
             const std::size_t block = j / floor_block;
@@ -279,11 +273,13 @@ template <LocalMove::Kind K, class Legs, class Second>
                 j = block_end;
                 continue;
             }
-            const std::int64_t* floors = floors_[kind_index].data();
-            for (; j < block_end; ++j) {
-                if (own + floors[j] < 0 && shorter(j)) {
-                    return j;
-                }
+            static_assert(floor_block == 32, "first_let_through's blocks");
+            const auto takes = [&](std::size_t at) __attribute__((always_inline)) {
+                return of.judged(own + floor_at(of.legs, of.r, fixed, at, at_i) < 0, at);
+            };
+            if ((j = first_let_through<std::is_same_v<Second, TakesAll>>(
+                     floors_[kind_index].data(), j, block_end, own, takes)) < block_end) {
+                return j;
             }
         }
     }

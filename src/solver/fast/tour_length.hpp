@@ -5,8 +5,10 @@
 #include "route.hpp"
 #include "solver/fast/candidate.hpp"
 #include "solver/fast/dense_legs.hpp"
+#include "solver/fast/floor_mask.hpp"
 #include "solver/fast/least_legs.hpp"
 #include "solver/fast/leg_sums.hpp"
+#include "solver/fast/own_copy.hpp"
 #include "solver/fast/swap_partners.hpp"
 
 #include <array>
@@ -77,9 +79,9 @@ private:
     // Which dense copies the bounds of scans read: none (then no bounds), the length's own, or
     // the caller's (a DenseCopy given at every call).
     enum class Copies { none, own, callers };
-    template <class Leg>
+    // With own copies, `own` is taken over.
     static std::optional<TourLength>
-    build(std::size_t n, std::uint64_t largest, Copies copies, Leg leg);
+    build(std::size_t n, std::uint64_t largest, Copies copies, OwnCopy* own);
     template <class Visit>
     auto with_dense_legs(Visit visit) const;
     // On its own copy: current's legs that skip positions, the sums, and the floors stale.
@@ -117,8 +119,10 @@ private:
     std::int64_t forward_legs(const Legs& legs, std::size_t a, std::size_t b) const {
         return static_cast<std::int64_t>(sums(legs).between(a, b));
     }
-    template <class Legs>
-    std::int64_t floor_at(const Legs& legs, const Route& r, LocalMove move, std::size_t j) const;
+    // Inline where it is read: a scan asks it of every candidate past its floor.
+    template <class Legs, class Joins>
+    [[gnu::always_inline]] std::int64_t floor_at(
+        const Legs& legs, const Route& r, LocalMove move, std::size_t j, const Joins& joins) const;
     // Makes the floors of `kind` up to the end of `block` where they are stale, and gives the
     // block's least. Inline where they are made: a scan asks it of every block.
     template <LocalMove::Kind K, class Legs>

@@ -35,8 +35,11 @@ public:
     // None when the matrix has no rows or a row shorter than that.
     static std::optional<WideTourLength> make(const DistanceMatrix& matrix);
 
-    // For a new current route `r`, which changed only at positions from..to.
-    void refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
+    // For a new current route `r`, which changed only at positions from..to. It and first_shorter
+    // start on a cache line, as TourLength's do (unaligned, a shift of code elsewhere in the link
+    // made descents over legs of 10^17 at 1,000 and 2,000 locations 1.1-1.5 times slower).
+    [[gnu::aligned(64)]] void
+    refresh(const DistanceMatrix& matrix, const Route& r, std::size_t from, std::size_t to);
 
     // Current's length, ranked.
     WideTotal current_rank(const DistanceMatrix& matrix, const Route& r) const;
@@ -46,12 +49,12 @@ public:
 
     // The first j in [from, to) at which `move` at (i, j) ranks before current, in order, or
     // `to` when none does.
-    std::size_t first_shorter(const DistanceMatrix& matrix,
-                              const Route& r,
-                              LocalMove move,
-                              std::size_t i,
-                              std::size_t from,
-                              std::size_t to) const;
+    [[gnu::aligned(64)]] std::size_t first_shorter(const DistanceMatrix& matrix,
+                                                   const Route& r,
+                                                   LocalMove move,
+                                                   std::size_t i,
+                                                   std::size_t from,
+                                                   std::size_t to) const;
 
     // A length ranked: 2^64 for every length past 2^64 - 1.
     static WideTotal rank(WideTotal length) {
