@@ -738,14 +738,13 @@ Instance closed_instance(std::mt19937_64& rng) {
     return instance;
 }
 
-// Under hours the scans' floors pass the clock's counts: for every candidate of late routes over
-// days and nights, the same verdict as on instants and, for those let through, the same check.
-TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
-    std::mt19937_64 rng(41);
-    using Kind = LocalMove::Kind;
-    long compared = 0;
-    long passed = 0;
-    for (int k = 0; k < 240; ++k) {
+// Calls f(scheduler, penalizer, cache, current) for `count` routes under hours over days and
+// nights (late, nights and closed instances in turn) whose caches have stretches, each a shuffled
+// route, late most often, refreshed into its cache.
+template <class F>
+void for_each_route_under_hours(std::uint64_t seed, int count, F f) {
+    std::mt19937_64 rng(seed);
+    for (int k = 0; k < count; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
         const Instance instance = k % 3 == 0   ? late_instance(rng, 40)
                                   : k % 3 == 1 ? nights_instance(rng)
@@ -762,78 +761,137 @@ TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
         }
         const Solution current = penalizer.penalize(shuffled_route(n, rng), false);
         cache->refresh(scheduler, current.route, 0, SIZE_MAX);
-        // Bounds on counts come from bands built once enough counts asked for them: built here
-        // over the whole route, the two floors see the same ones.
-        for (std::size_t ask = 0; ask <= BandCounts::asks_before_counting; ++ask) {
-            for (const bool backward : {false, true}) {
-                cache->nights_bounded(CurrentSchedule::NightCount{0, n, 0, backward});
-            }
-        }
-        const ScheduleView view{*cache, scheduler};
-        RotationPrefix prefix;
-        for (const LocalMove move : local_moves) {
-            const std::size_t least =
-                std::max<std::size_t>(1, move.amount == 0 ? 1 : move.amount - 1);
-            for (std::size_t i = 0; i < n; ++i) {
-                for (std::size_t j = i + least; j < n; ++j) {
-                    const Candidate candidate{move, i, j};
-                    TimedCandidate::FloorCheck counted{};
-                    TimedCandidate::FloorCheck timed{};
-                    bool counted_out = false;
-                    bool timed_out = false;
-                    const auto both = [&](auto kind) {
-                        constexpr Kind K = decltype(kind)::value;
-                        counted_out = TimedCandidate::floor_rules_out<K, true>(
-                            view, current, candidate, counted);
-                        timed_out = TimedCandidate::floor_rules_out<K, false>(
-                            view, current, candidate, timed);
-                    };
-                    switch (move.kind) {
-                    case Kind::reverse:
-                        both(std::integral_constant<Kind, Kind::reverse>{});
-                        break;
-                    case Kind::swap:
-                        both(std::integral_constant<Kind, Kind::swap>{});
-                        break;
-                    case Kind::rotate_right:
-                        both(std::integral_constant<Kind, Kind::rotate_right>{});
-                        break;
-                    case Kind::rotate_left:
-                        if (j < i + move.amount) {
-                            continue;
-                        }
-                        const RotationPrefix::State run =
-                            prefix.after(view, current, i, move.amount, j);
-                        counted_out = TimedCandidate::rotated_left_rules_out<true>(
-                            view, current, candidate, run, prefix.start(), counted);
-                        timed_out = TimedCandidate::rotated_left_rules_out<false>(
-                            view, current, candidate, run, prefix.start(), timed);
-                        break;
-                    }
-                    ASSERT_EQ(counted_out, timed_out)
-                        << "move " << static_cast<int>(move.kind) << "/" << move.amount << " at "
-                        << i << "," << j;
-                    ++compared;
-                    if (counted_out) {
-                        continue;
-                    }
-                    ++passed;
-                    ASSERT_EQ(counted.written, timed.written);
-                    if (!timed.written) {
-                        continue;
-                    }
-                    ASSERT_EQ(counted.state.end, timed.state.end);
-                    ASSERT_EQ(counted.state.lateness, timed.state.lateness);
-                    ASSERT_EQ(counted.start, timed.start);
-                    ASSERT_EQ(counted.bound, timed.bound);
-                    ASSERT_EQ(counted.rest, timed.rest);
-                }
-            }
+        f(scheduler, penalizer, *cache, current);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
         }
     }
+}
+
+// Under hours the scans' floors pass the clock's counts: for every candidate of late routes over
+// days and nights, the same verdict as on instants and, for those let through, the same check.
+TEST(Differential, FloorsOnCountsCheckWhatFloorsOnInstantsCheck) {
+    using Kind = LocalMove::Kind;
+    long compared = 0;
+    long passed = 0;
+    for_each_route_under_hours(
+        41,
+        240,
+        [&](const TimeScheduler& scheduler,
+            const Penalizer&,
+            CurrentSchedule& cache,
+            const Solution& current) {
+            const std::size_t n = current.route.size();
+            // Bounds on counts come from bands built once enough counts asked for them: built here
+            // over the whole route, the two floors see the same ones.
+            for (std::size_t ask = 0; ask <= BandCounts::asks_before_counting; ++ask) {
+                for (const bool backward : {false, true}) {
+                    cache.nights_bounded(CurrentSchedule::NightCount{0, n, 0, backward});
+                }
+            }
+            const ScheduleView view{cache, scheduler};
+            RotationPrefix prefix;
+            for (const LocalMove move : local_moves) {
+                const std::size_t least =
+                    std::max<std::size_t>(1, move.amount == 0 ? 1 : move.amount - 1);
+                for (std::size_t i = 0; i < n; ++i) {
+                    for (std::size_t j = i + least; j < n; ++j) {
+                        const Candidate candidate{move, i, j};
+                        TimedCandidate::FloorCheck counted{};
+                        TimedCandidate::FloorCheck timed{};
+                        bool counted_out = false;
+                        bool timed_out = false;
+                        const auto both = [&](auto kind) {
+                            constexpr Kind K = decltype(kind)::value;
+                            counted_out = TimedCandidate::floor_rules_out<K, true>(
+                                view, current, candidate, counted);
+                            timed_out = TimedCandidate::floor_rules_out<K, false>(
+                                view, current, candidate, timed);
+                        };
+                        switch (move.kind) {
+                        case Kind::reverse:
+                            both(std::integral_constant<Kind, Kind::reverse>{});
+                            break;
+                        case Kind::swap:
+                            both(std::integral_constant<Kind, Kind::swap>{});
+                            break;
+                        case Kind::rotate_right:
+                            both(std::integral_constant<Kind, Kind::rotate_right>{});
+                            break;
+                        case Kind::rotate_left:
+                            if (j < i + move.amount) {
+                                continue;
+                            }
+                            const RotationPrefix::State run =
+                                prefix.after(view, current, i, move.amount, j);
+                            counted_out = TimedCandidate::rotated_left_rules_out<true>(
+                                view, current, candidate, run, prefix.start(), counted);
+                            timed_out = TimedCandidate::rotated_left_rules_out<false>(
+                                view, current, candidate, run, prefix.start(), timed);
+                            break;
+                        }
+                        ASSERT_EQ(counted_out, timed_out)
+                            << "move " << static_cast<int>(move.kind) << "/" << move.amount
+                            << " at " << i << "," << j;
+                        ++compared;
+                        if (counted_out) {
+                            continue;
+                        }
+                        ++passed;
+                        ASSERT_EQ(counted.written, timed.written);
+                        if (!timed.written) {
+                            continue;
+                        }
+                        ASSERT_EQ(counted.state.end, timed.state.end);
+                        ASSERT_EQ(counted.state.lateness, timed.state.lateness);
+                        ASSERT_EQ(counted.start, timed.start);
+                        ASSERT_EQ(counted.bound, timed.bound);
+                        ASSERT_EQ(counted.rest, timed.rest);
+                    }
+                }
+            }
+        });
     EXPECT_GT(compared, 200'000);
     EXPECT_GT(passed, compared / 100);
     std::printf("%ld floors compared, %ld let through\n", compared, passed);
+}
+
+// Every floor is a lower bound on the candidate's lateness: cut at its own lateness (and ties kept
+// whatever the travel), a candidate's report always comes out, with a full evaluation's figures.
+// Late routes under hours over days and nights, where most of the rest lies past its windows and
+// candidates reach it later than current.
+TEST(Differential, ACutAtACandidatesOwnLatenessKeepsItsReport) {
+    long reported = 0;
+    for_each_route_under_hours(
+        43,
+        90,
+        [&](const TimeScheduler& scheduler,
+            const Penalizer& penalizer,
+            CurrentSchedule& cache,
+            const Solution& current) {
+            const std::size_t n = current.route.size();
+            const ScheduleView view{cache, scheduler};
+            for (const LocalMove move : local_moves) {
+                const std::size_t least =
+                    std::max<std::size_t>(1, move.amount == 0 ? 1 : move.amount - 1);
+                for (std::size_t i = 0; i < n; ++i) {
+                    for (std::size_t j = i + least; j < n; ++j) {
+                        Route moved = current.route;
+                        move(moved, i, j);
+                        const TimeReport full = *penalizer.penalize(moved, false).time_report;
+                        Cut cut{true, full.lateness.seconds, INT64_MAX, Cut::unknown};
+                        const std::optional<TimeReport> report =
+                            TimedCandidate(view, current, {move, i, j}).report(cut);
+                        ASSERT_TRUE(report) << "move " << static_cast<int>(move.kind) << "/"
+                                            << move.amount << " at " << i << "," << j;
+                        expect_same_report(*report, full);
+                        ++reported;
+                    }
+                }
+            }
+        });
+    EXPECT_GT(reported, 100'000);
+    std::printf("%ld reports cut at their own lateness\n", reported);
 }
 
 // Accepting a move refreshes the caches only from its first position: after a chain of accepted

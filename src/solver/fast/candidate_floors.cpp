@@ -4,15 +4,6 @@
 
 namespace ambling_heron {
 
-std::int64_t CandidateFloors::early_rest_floor(std::size_t m, std::int64_t lead) const {
-    if (!view_.cache.lipschitz()) {
-        return 0;
-    }
-    const std::int64_t rest =
-        current_.time_report->lateness.seconds - view_.cache.before_work(m).lateness;
-    return std::max<std::int64_t>(0, rest - lead * view_.cache.late_from(m));
-}
-
 CandidateFloors::SegmentFloor CandidateFloors::segment_floor(State state, std::size_t from) const {
     const SegmentRuns runs = candidate_.runs();
     SegmentFloor floor;
@@ -77,7 +68,15 @@ CandidateFloors::SegmentFloor CandidateFloors::first_floor(State state) const {
 std::int64_t CandidateFloors::counted_bound(State state,
                                             const SegmentFloor& segment,
                                             const Cut& cut,
-                                            std::int64_t rest) const {
+                                            std::int64_t& rest) const {
+    const std::int64_t later = view_.cache.later_rest(candidate_.j + 1, segment.least.end);
+    if (later > 0) {
+        rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end) + later);
+        const std::int64_t raised = state.lateness + segment.least.lateness + rest;
+        if (raised > cut.current_lateness) {
+            return raised;
+        }
+    }
     // Bounds on the counts settle nearly every candidate; only the rest are counted.
     const CountedBounds counted = counted_bounds(segment);
     const std::int64_t least = state.lateness + counted.least + rest;

@@ -260,6 +260,7 @@ protected:
             return true;
         }
         if (view_.cache.schedule().clock().hours) {
+            check.rest += view_.cache.later_rest(j + 1, part.end);
             check.bound = state.lateness + counted_run(part.lateness, count) + check.rest;
             return check.bound > lateness;
         }
@@ -281,9 +282,16 @@ protected:
         // At most largest_rotation works: their nights all counted, the bound with them whole.
         view_.cache.pass_stretch_each(part, i, i + k - 1, nullptr);
         part.count += view_.travel_seconds(r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
-        const std::int64_t rest =
-            rest_floor(j + 1, clock.instant_reached(run.end, run_count, part.count));
-        const std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
+        const std::int64_t reached = clock.instant_reached(run.end, run_count, part.count);
+        std::int64_t rest = rest_floor(j + 1, reached);
+        std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
+        if (bound > lateness) {
+            return true;
+        }
+        // Only then the rest's lead, as on instants.
+        const std::int64_t later = view_.cache.later_rest(j + 1, reached);
+        rest += later;
+        bound += later;
         if (bound > lateness) {
             return true;
         }
@@ -339,11 +347,13 @@ protected:
         return view_.cache.schedule().clock().hours ? counted_bound(state, segment, cut, rest)
                                                     : bound;
     }
-    // The same with the nights the floor's counts add, under hours.
+    // The same under hours: with the rest's lead where current is past its windows there (see
+    // CurrentSchedule::later_rest), which raises `rest`, then with the nights the floor's counts
+    // add.
     std::int64_t counted_bound(State state,
                                const SegmentFloor& segment,
                                const Cut& cut,
-                               std::int64_t rest) const;
+                               std::int64_t& rest) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The same between the least and the most its counts may be (see
     // CurrentSchedule::nights_bounded), in O(1) a run.
@@ -366,26 +376,10 @@ protected:
         return std::max<std::int64_t>(
             0, lateness + view_.cache.schedule().clock().closed_length() * nights);
     }
-    // The lateness the rest of the tour from position m (current's positions m on, unchanged)
-    // adds at least to a candidate that reaches m no earlier than `earliest`. If that is no
-    // earlier than current got there, and a later start can only add lateness (monotone
-    // schedules, or past every window of the rest), the rest adds at least what it added to
-    // current; if earlier, and no action ends more than its start moves (one window that fits
-    // each job, no operating hours), at least that less the lead at each position where
-    // current is late. Inline: every floor asks it, and a call costs more than its body.
+    // The floor of the rest of the tour from m (see CurrentSchedule::rest_floor).
     std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const {
-        if (m >= n_) {
-            return 0;
-        }
-        const State& reference = view_.cache.before_work(m);
-        if (earliest >= reference.end &&
-            (view_.cache.schedule().monotone() || reference.end > view_.cache.suffix_last_end(m))) {
-            return current_.time_report->lateness.seconds - reference.lateness;
-        }
-        return earliest < reference.end ? early_rest_floor(m, reference.end - earliest) : 0;
+        return view_.cache.rest_floor(m, earliest, current_.time_report->lateness.seconds);
     }
-    // The second bound for a candidate `lead` seconds ahead of current at position m.
-    std::int64_t early_rest_floor(std::size_t m, std::int64_t lead) const;
 
     const ScheduleView view_;
     const Solution& current_;

@@ -152,4 +152,25 @@ std::int64_t ScheduleView::candidate_travel(const Route& r, const Candidate& can
     return moved(RowLegs<std::uint64_t, decltype(leg)>{leg, r});
 }
 
+std::int64_t
+CurrentSchedule::early_rest_floor(std::size_t m, std::int64_t lead, std::int64_t lateness) const {
+    if (!lipschitz_) {
+        return 0;
+    }
+    return std::max<std::int64_t>(0, lateness - before_work_[m].lateness - lead * late_from_[m]);
+}
+
+std::int64_t CurrentSchedule::later_rest(std::size_t m, std::int64_t earliest) const {
+    const OpenClock& clock = schedule_.clock();
+    if (m >= n_ || !clock.hours || !stretches_) {
+        return 0;
+    }
+    const std::int64_t reached = before_work_[m].end;
+    if (earliest <= reached || reached <= suffix_last_end_[m]) {
+        return 0;
+    }
+    return (clock.open_seconds(earliest) - clock.open_seconds(reached)) *
+           stretch_sums_.positive_jobs(m, n_);
+}
+
 }  // namespace ambling_heron

@@ -90,6 +90,33 @@ public:
         }
     }
 
+    // The lateness the rest of the tour from position m (current's positions m on, unchanged)
+    // adds at least to a candidate that reaches m no earlier than `earliest`, with `lateness`
+    // current's. If that is no earlier than current got there, and a later start can only add
+    // lateness (monotone schedules, or past every window of the rest), the rest adds at least what
+    // it added to current; if earlier, and no action ends more than its start moves (one window
+    // that fits each job, no operating hours), at least that less the lead at each position where
+    // current is late. Inline: every floor asks it, and a call costs more than its body.
+    std::int64_t rest_floor(std::size_t m, std::int64_t earliest, std::int64_t lateness) const {
+        if (m >= n_) {
+            return 0;
+        }
+        const State& reference = before_work_[m];
+        if (earliest >= reference.end &&
+            (schedule_.monotone() || reference.end > suffix_last_end_[m])) {
+            return lateness - reference.lateness;
+        }
+        return earliest < reference.end ? early_rest_floor(m, reference.end - earliest, lateness)
+                                        : 0;
+    }
+    // What the rest of the tour from m adds on top of current's to a candidate that reaches m at
+    // `earliest`, under hours with stretches, where current reached m past every window of the
+    // rest and the candidate no earlier: every work of the rest ends at current's count plus the
+    // lead of earliest's count over current's, so at an instant no less than that many seconds
+    // later; a work of no time may end at the close rather than the next opening, and is left
+    // out. Zero elsewhere. Asked only of a candidate that rest_floor left in doubt.
+    std::int64_t later_rest(std::size_t m, std::int64_t earliest) const;
+
     // A travel of `seconds` (not negative) on either kind of state.
     void advance(State& state, std::int64_t seconds) const { schedule_.travel(state, seconds); }
     static void advance(OpenState& state, std::int64_t seconds) { state.count += seconds; }
@@ -111,6 +138,8 @@ public:
     bool lipschitz() const { return lipschitz_; }
 
 private:
+    // The second bound of rest_floor, for a candidate `lead` seconds ahead of current at m.
+    std::int64_t early_rest_floor(std::size_t m, std::int64_t lead, std::int64_t lateness) const;
     // The parts of refresh, in order: current's legs by position, the states (which give the
     // position where the new schedule met the old one, or n), the latest window ends and the
     // late positions; then the stretches.

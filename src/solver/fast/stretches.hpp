@@ -75,6 +75,10 @@ public:
             count.backward ? backward_remainders_ : forward_remainders_;
         return bands.count_at_least(count.first, count.end, count.threshold, remainders.values());
     }
+    // How many of current's positions first..end-1 have a positive job.
+    std::int64_t positive_jobs(std::size_t first, std::size_t end) const {
+        return jobs_before_[end] - jobs_before_[first];
+    }
     // A state under hours as the open clock's count (see OpenClock::open_seconds) in place of
     // its instant: a travel, or a work past its windows, adds its length to the count, and only
     // what compares an instant turns the count into one (at_open_second). From the instant of a
