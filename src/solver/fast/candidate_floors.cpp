@@ -68,13 +68,13 @@ CandidateFloors::SegmentFloor CandidateFloors::first_floor(State state) const {
 std::int64_t CandidateFloors::counted_bound(State state,
                                             const SegmentFloor& segment,
                                             const Cut& cut,
-                                            std::int64_t& rest) const {
-    const std::int64_t later = view_.cache.later_rest(candidate_.j + 1, segment.least.end);
-    if (later > 0) {
-        rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end) + later);
-        const std::int64_t raised = state.lateness + segment.least.lateness + rest;
-        if (raised > cut.current_lateness) {
-            return raised;
+                                            std::int64_t& rest,
+                                            std::int64_t raised) const {
+    if (raised > rest) {
+        rest = raised;
+        const std::int64_t bound = state.lateness + segment.least.lateness + rest;
+        if (bound > cut.current_lateness) {
+            return bound;
         }
     }
     // Bounds on the counts settle nearly every candidate; only the rest are counted.

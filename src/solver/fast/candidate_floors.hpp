@@ -78,6 +78,7 @@ protected:
 
     using NightCount = CurrentSchedule::NightCount;
     using OpenState = CurrentSchedule::OpenState;
+    using Reached = CurrentSchedule::Reached;
 
     std::size_t location(std::size_t p) const { return candidate_.location(r_, p); }
     // Lower bounds that can rule a candidate out before its moved segment is simulated. Waits
@@ -192,21 +193,20 @@ protected:
         floor.runs = 0;
         floor.least = written_floor<K>(check.state, floor);
         check.rest = 0;
-        check.bound =
-            lateness_bound(check.state, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
+        check.bound = lateness_bound(
+            check.state, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest, floor.least.end);
         return check.bound > lateness;
     }
     // floor_rules_out under hours, its floor passed on counts (see CurrentSchedule::OpenState):
-    // the same bounds as on instants, which the floor turns its count into once, where the rest
-    // of the tour compares it. The check's state, on instants, is made only for a candidate it
-    // lets through.
+    // the same bounds as on instants, the rest's floors on its count (its least keeps no instant;
+    // see CurrentSchedule::Reached). The check's state, on instants, is made only for a candidate
+    // it lets through.
     template <LocalMove::Kind K>
     bool counted_floor_rules_out(FloorCheck& check,
                                  std::int64_t lateness,
                                  const ScheduleView::Origin& from) const {
         const std::size_t i = candidate_.i;
         const std::size_t first = r_[first_source<K>()];
-        const OpenClock& clock = view_.cache.schedule().clock();
         const State& origin = from.state;  // where the segment's travel leaves from
         if (origin.lateness > lateness) {
             return true;
@@ -218,11 +218,11 @@ protected:
         SegmentFloor floor;
         floor.runs = 0;
         const OpenState least = written_floor<K>(state, floor);
-        floor.least =
-            State{clock.instant_reached(origin.end, from.count, least.count), least.lateness};
+        floor.least = State{0, least.lateness};
         check.rest = 0;
-        check.bound = lateness_bound(
-            State{0, state.lateness}, floor, Cut{true, lateness, 0, Cut::unknown}, check.rest);
+        const Cut cut{true, lateness, 0, Cut::unknown};
+        const Reached reached{least.count, origin.end, from.count};
+        check.bound = lateness_bound(State{0, state.lateness}, floor, cut, check.rest, reached);
         if (check.bound > lateness) {
             return true;
         }
@@ -282,16 +282,14 @@ protected:
         // At most largest_rotation works: their nights all counted, the bound with them whole.
         view_.cache.pass_stretch_each(part, i, i + k - 1, nullptr);
         part.count += view_.travel_seconds(r_[i + k - 1], j + 1 < n_ ? r_[j + 1] : location(0));
-        const std::int64_t reached = clock.instant_reached(run.end, run_count, part.count);
+        const Reached reached{part.count, run.end, run_count};
         std::int64_t rest = rest_floor(j + 1, reached);
         std::int64_t bound = run.lateness + std::max<std::int64_t>(0, part.lateness) + rest;
-        if (bound > lateness) {
-            return true;
+        if (bound <= lateness) {  // only then the rest's lead, as on instants
+            const std::int64_t later = view_.cache.later_rest(j + 1, reached);
+            rest += later;
+            bound += later;
         }
-        // Only then the rest's lead, as on instants.
-        const std::int64_t later = view_.cache.later_rest(j + 1, reached);
-        rest += later;
-        bound += later;
         if (bound > lateness) {
             return true;
         }
@@ -332,28 +330,36 @@ protected:
     // that least is returned: it compares with current's as the full bound does, and ties on it
     // still need the travel. Inline up to the counted nights: most candidates are ruled out
     // before them. A plain value: a scan copies an optional's two parts as one, which waits on
-    // their two stores.
+    // their two stores. The segment reaches j + 1 at `reached`: segment.least's instant, or under
+    // hours its count (CurrentSchedule::Reached), which the rest's floors compare with current's.
+    template <class Reach>
     std::int64_t lateness_bound(State state,
                                 const SegmentFloor& segment,
                                 const Cut& cut,
-                                std::int64_t& rest) const {
-        rest = std::max(rest, rest_floor(candidate_.j + 1, segment.least.end));
+                                std::int64_t& rest,
+                                const Reach& reached) const {
+        const std::int64_t here = rest_floor(candidate_.j + 1, reached);
+        rest = std::max(rest, here);
         // Without the counted nights first (there are none without hours): the bound with them
         // is no lower.
         const std::int64_t bound = state.lateness + segment.least.lateness + rest;
         if (bound > cut.current_lateness) {
             return bound;
         }
-        return view_.cache.schedule().clock().hours ? counted_bound(state, segment, cut, rest)
-                                                    : bound;
+        if (!view_.cache.schedule().clock().hours) {
+            return bound;
+        }
+        return counted_bound(
+            state, segment, cut, rest, here + view_.cache.later_rest(candidate_.j + 1, reached));
     }
-    // The same under hours: with the rest's lead where current is past its windows there (see
-    // CurrentSchedule::later_rest), which raises `rest`, then with the nights the floor's counts
-    // add.
+    // The same under hours: with `raised`, the rest's floor with its lead where current is past
+    // its windows there (see CurrentSchedule::later_rest), which raises `rest`, then with the
+    // nights the floor's counts add.
     std::int64_t counted_bound(State state,
                                const SegmentFloor& segment,
                                const Cut& cut,
-                               std::int64_t& rest) const;
+                               std::int64_t& rest,
+                               std::int64_t raised) const;
     std::int64_t counted_lateness(const SegmentFloor& floor) const;
     // The same between the least and the most its counts may be (see
     // CurrentSchedule::nights_bounded), in O(1) a run.
@@ -377,8 +383,9 @@ protected:
             0, lateness + view_.cache.schedule().clock().closed_length() * nights);
     }
     // The floor of the rest of the tour from m (see CurrentSchedule::rest_floor).
-    std::int64_t rest_floor(std::size_t m, std::int64_t earliest) const {
-        return view_.cache.rest_floor(m, earliest, current_.time_report->lateness.seconds);
+    template <class Reach>
+    std::int64_t rest_floor(std::size_t m, const Reach& reached) const {
+        return view_.cache.rest_floor(m, reached, current_.time_report->lateness.seconds);
     }
 
     const ScheduleView view_;

@@ -27,6 +27,7 @@ std::optional<CurrentSchedule> CurrentSchedule::make(const TimeScheduler& schedu
     schedule.legs_.resize(n);
     schedule.before_work_.resize(n);
     schedule.after_work_.resize(n);
+    schedule.before_count_.resize(n);
     schedule.suffix_last_end_.resize(n);
     schedule.late_from_.resize(n + 1);
     schedule.prefix_last_end_.resize(n);
@@ -46,6 +47,10 @@ void CurrentSchedule::refresh(const TimeScheduler& scheduler,
         r, from, to, [&](std::size_t a, std::size_t b) { return view.travel_seconds(a, b); });
     refresh_legs(view, r, from, to);
     const std::size_t met = refresh_states(view, r, from, to);
+    // Only the floors under hours read the counts; they changed where the states did.
+    for (std::size_t k = from; schedule_.clock().hours && k < met; ++k) {
+        before_count_[k] = schedule_.clock().open_seconds(before_work_[k].end);
+    }
     refresh_window_ends(r, from, to, met);
     if (!stretches_) {
         return;  // their sums could leave 64 bits
@@ -161,16 +166,7 @@ CurrentSchedule::early_rest_floor(std::size_t m, std::int64_t lead, std::int64_t
 }
 
 std::int64_t CurrentSchedule::later_rest(std::size_t m, std::int64_t earliest) const {
-    const OpenClock& clock = schedule_.clock();
-    if (m >= n_ || !clock.hours || !stretches_) {
-        return 0;
-    }
-    const std::int64_t reached = before_work_[m].end;
-    if (earliest <= reached || reached <= suffix_last_end_[m]) {
-        return 0;
-    }
-    return (clock.open_seconds(earliest) - clock.open_seconds(reached)) *
-           stretch_sums_.positive_jobs(m, n_);
+    return later_rest(m, Reached{schedule_.clock().open_seconds(earliest), 0, 0});
 }
 
 }  // namespace ambling_heron

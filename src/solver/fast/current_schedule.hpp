@@ -109,12 +109,48 @@ public:
         return earliest < reference.end ? early_rest_floor(m, reference.end - earliest, lateness)
                                         : 0;
     }
-    // What the rest of the tour from m adds on top of current's to a candidate that reaches m at
-    // `earliest`, under hours with stretches, where current reached m past every window of the
-    // rest and the candidate no earlier: every work of the rest ends at current's count plus the
-    // lead of earliest's count over current's, so at an instant no less than that many seconds
+    // Under hours, where a candidate reaches a position on the open clock: its count there,
+    // reached by actions from the instant `from`, whose count is `from_count` (its instant is
+    // OpenClock::instant_reached of them). The clock's counts order instants: a count above
+    // (below) current's at m is an instant after (before) current's there, so the floors below
+    // turn it into its instant only where it ties current's.
+    struct Reached {
+        std::int64_t count;
+        std::int64_t from;
+        std::int64_t from_count;
+    };
+    // rest_floor for a candidate that reaches m there, under hours only (where no lead earlier
+    // than current bounds the rest).
+    std::int64_t rest_floor(std::size_t m, const Reached& reached, std::int64_t lateness) const {
+        if (m >= n_ || reached.count < before_count_[m]) {
+            return 0;
+        }
+        if (reached.count == before_count_[m]) {
+            return rest_floor(
+                m,
+                schedule_.clock().instant_reached(reached.from, reached.from_count, reached.count),
+                lateness);
+        }
+        const State& reference = before_work_[m];
+        return schedule_.monotone() || reference.end > suffix_last_end_[m]
+                   ? lateness - reference.lateness
+                   : 0;
+    }
+    // What the rest of the tour from m adds on top of current's to a candidate that reaches m
+    // there, under hours with stretches, where current reached m past every window of the rest
+    // and the candidate no earlier: every work of the rest ends at current's count plus the lead
+    // of the candidate's count over current's, so at an instant no less than that many seconds
     // later; a work of no time may end at the close rather than the next opening, and is left
     // out. Zero elsewhere. Asked only of a candidate that rest_floor left in doubt.
+    std::int64_t later_rest(std::size_t m, const Reached& reached) const {
+        if (m >= n_ || !stretches_ || !schedule_.clock().hours ||
+            reached.count <= before_count_[m] || before_work_[m].end <= suffix_last_end_[m]) {
+            return 0;
+        }
+        return (reached.count - before_count_[m]) * stretch_sums_.positive_jobs(m, n_);
+    }
+    // The same for a candidate that reaches m at the instant `earliest`. Not inline: the floors
+    // on instants, which every timed scan inlines, ask it only under hours.
     std::int64_t later_rest(std::size_t m, std::int64_t earliest) const;
 
     // A travel of `seconds` (not negative) on either kind of state.
@@ -150,8 +186,9 @@ private:
     std::size_t n_ = 0;
     // [p][k]: current's legs p -> p + k + 1, where p + k + 1 < n
     std::vector<std::array<std::int64_t, skipped_most + 1>> legs_;
-    std::vector<State> before_work_;  // state when the work at position k may start
-    std::vector<State> after_work_;   // state when the travel on from k may start
+    std::vector<State> before_work_;          // state when the work at position k may start
+    std::vector<State> after_work_;           // state when the travel on from k may start
+    std::vector<std::int64_t> before_count_;  // under hours, the open clock's count of the same
     // Latest last-window end over positions k..n-1: past it the rest of the route waits for no
     // window, and its lateness can only grow with a later start.
     std::vector<std::int64_t> suffix_last_end_;

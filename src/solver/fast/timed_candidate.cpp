@@ -62,7 +62,8 @@ bool TimedCandidate::moved_segment(State& state, Cut& cut, std::int64_t rest) co
             return false;
         }
         if (m >= refloor && m + first_refloor <= candidate_.j) {
-            if (hopeless(cut, lateness_bound(state, segment_floor(state, m), cut, rest))) {
+            const SegmentFloor floor = segment_floor(state, m);
+            if (hopeless(cut, lateness_bound(state, floor, cut, rest, floor.least.end))) {
                 return false;
             }
             refloor = m + (m - candidate_.i);
@@ -116,7 +117,8 @@ std::optional<TimeReport> TimedCandidate::report(Cut& cut) const {
     }
     std::int64_t floor = 0;
     if (cut.on && view_.cache.stretches()) {
-        if (hopeless(cut, lateness_bound(state, first_floor(state), cut, floor))) {
+        const SegmentFloor first = first_floor(state);
+        if (hopeless(cut, lateness_bound(state, first, cut, floor, first.least.end))) {
             return std::nullopt;
         }
     }
