@@ -101,13 +101,9 @@ public:
         if (m >= n_) {
             return 0;
         }
-        const State& reference = before_work_[m];
-        if (earliest >= reference.end &&
-            (schedule_.monotone() || reference.end > suffix_last_end_[m])) {
-            return lateness - reference.lateness;
-        }
-        return earliest < reference.end ? early_rest_floor(m, reference.end - earliest, lateness)
-                                        : 0;
+        const std::int64_t end = before_work_[m].end;
+        return earliest >= end ? rest_floor_no_earlier(m, lateness)
+                               : early_rest_floor(m, end - earliest, lateness);
     }
     // Under hours, where a candidate reaches a position on the open clock: its count there,
     // reached by actions from the instant `from`, whose count is `from_count` (its instant is
@@ -131,10 +127,7 @@ public:
                 schedule_.clock().instant_reached(reached.from, reached.from_count, reached.count),
                 lateness);
         }
-        const State& reference = before_work_[m];
-        return schedule_.monotone() || reference.end > suffix_last_end_[m]
-                   ? lateness - reference.lateness
-                   : 0;
+        return rest_floor_no_earlier(m, lateness);
     }
     // What the rest of the tour from m adds on top of current's to a candidate that reaches m
     // there, under hours with stretches, where current reached m past every window of the rest
@@ -174,6 +167,13 @@ public:
     bool lipschitz() const { return lipschitz_; }
 
 private:
+    // The first bound of rest_floor, for a candidate no earlier than current at m < n.
+    std::int64_t rest_floor_no_earlier(std::size_t m, std::int64_t lateness) const {
+        const State& reference = before_work_[m];
+        return schedule_.monotone() || reference.end > suffix_last_end_[m]
+                   ? lateness - reference.lateness
+                   : 0;
+    }
     // The second bound of rest_floor, for a candidate `lead` seconds ahead of current at m.
     std::int64_t early_rest_floor(std::size_t m, std::int64_t lead, std::int64_t lateness) const;
     // The parts of refresh, in order: current's legs by position, the states (which give the
